@@ -2,7 +2,7 @@
 # of plain text rows; the composition of the last page against the first.
 if(TARGET vaskora_paramui_gui)
   add_executable(bench_printout ${CMAKE_CURRENT_LIST_DIR}/printout_bench.cpp)
-  target_link_libraries(bench_printout PRIVATE vaskora_paramui_gui vaskora_app_gui benchmark::benchmark)
+  target_link_libraries(bench_printout PRIVATE vaskora_paramui_gui vaskora_app_gui Qt6::PrintSupport benchmark::benchmark)
   target_include_directories(bench_printout PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(bench_printout PRIVATE vaskora_testpaths)
   set_target_properties(bench_printout PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)

@@ -12,7 +12,7 @@
 
 #include <QDateTime>
 #include <QPainter>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 
 #include <algorithm>
 #include <cmath>

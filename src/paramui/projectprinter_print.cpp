@@ -17,7 +17,7 @@
 #include "ui/view.h"
 
 #include <QPainter>
-#include <QPrinter>
+#include <QPdfWriter>
 
 #include <ctime>
 #include <memory>
@@ -199,9 +199,9 @@ bool IsProjectGraphViewAlive()
 int PrintProjectToPdf(CParamSet& set, const std::vector<uint32_t>& sections, const std::string& title,
                       const std::string& path)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(path));
+    // A PDF file at the resolution of a printer's (1200 dpi).
+    QPdfWriter printer(QString::fromStdString(path));
+    printer.setResolution(1200);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
     QPainter painter;

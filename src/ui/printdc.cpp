@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QPaintDevice>
 #include <QPainter>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 #include <QTransform>
 
 #include <cmath>
@@ -42,17 +42,19 @@ CPrintDC::CPrintDC(QPainter* pPainter, QPaintDevice* pDevice) : m_pPainter(pPain
     }
 }
 
-CPrintDC::CPrintDC(QPainter* pPainter, QPrinter* pPrinter) : m_pPainter(pPainter)
+CPrintDC::CPrintDC(QPainter* pPainter, QPagedPaintDevice* pPrinter) : m_pPainter(pPainter)
 {
     if (pPrinter) {
-        m_dDpiX = pPrinter->resolution();
-        m_dDpiY = pPrinter->resolution();
+        // The resolution the printer or PDF file paints at (both directions alike).
+        const double dpi = pPrinter->logicalDpiX();
+        m_dDpiX = dpi;
+        m_dDpiY = dpi;
         // The paper in millimetres as the page size defines it (the device pixel
         // rectangles of a PDF are rounded to whole points).
         const QPageLayout layout = pPrinter->pageLayout();
         const QRectF paper = layout.fullRect(QPageLayout::Millimeter);
         const QRectF page = layout.paintRect(QPageLayout::Millimeter);
-        const double perMm = pPrinter->resolution() / 25.4;
+        const double perMm = dpi / 25.4;
         m_physSize = QSizeF(paper.width() * perMm, paper.height() * perMm);
         m_physOffset = (page.topLeft() - paper.topLeft()) * perMm;
     }

@@ -17,7 +17,7 @@
 
 class QPainter;
 class QPaintDevice;
-class QPrinter;
+class QPagedPaintDevice;
 
 // Mapping modes (logical units).
 enum : int {
@@ -35,9 +35,9 @@ class CPrintDC
 public:
     // A page that is the whole device: no offset, the device's size and resolution.
     CPrintDC(QPainter* pPainter, QPaintDevice* pDevice);
-    // A printer page: the painter's origin is the printable area, which lies at the
-    // printer's physical offset from the paper edge.
-    CPrintDC(QPainter* pPainter, QPrinter* pPrinter);
+    // A printer page (a printer's or a PDF file's): the painter's origin is the printable
+    // area, which lies at the page layout's offset from the paper edge.
+    CPrintDC(QPainter* pPainter, QPagedPaintDevice* pPrinter);
     // Explicit metrics (device units).
     CPrintDC(QPainter* pPainter, double dDpiX, double dDpiY, QPointF physOffset, QSizeF physSize);
 

@@ -1,14 +1,14 @@
 // CPrintInfo: the state of one print job as the views see it: page range, the page
 // being printed, whether it is a preview, and where the output goes.
-// GUI thread (printing). m_pPrinter borrows the job's printer, which the printing view
-// owns for the length of the job.
+// GUI thread (printing). m_pPrinter borrows the job's printer (a printer of the system or
+// a PDF file), which the printing view owns for the length of the job.
 #pragma once
 
 #include <QPageLayout>
 
 #include <string>
 
-class QPrinter;
+class QPagedPaintDevice;
 
 struct CPrintInfo
 {
@@ -25,7 +25,7 @@ struct CPrintInfo
     bool m_bContinuePrinting = true;
     bool m_bPreview = false;
     // The job's printer; set by the print command before OnBeginPrinting.
-    QPrinter* m_pPrinter = nullptr;
+    QPagedPaintDevice* m_pPrinter = nullptr;
     // When not empty the job writes this PDF file without asking (batch runs, tests).
     std::string m_strOutputFile;
     // Orientation for a PDF written without a printer dialog.

@@ -2,18 +2,15 @@
 #include "ui/printsetup.h"
 
 #include "appcore/uilibrary.h"
+#include "ui/printsupport.h"
 
 #include <QCoreApplication>
-#include <QDialogButtonBox>
-#include <QLoggingCategory>
-#include <QPageSetupDialog>
+#include <QPagedPaintDevice>
 #include <QPointer>
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <QPushButton>
 #include <QTranslator>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -119,50 +116,34 @@ void CPrintSetup::Reset()
     m_strPrinterName.clear();
 }
 
-void CPrintSetup::ApplyTo(QPrinter& printer) const
+void CPrintSetup::ApplyTo(QPagedPaintDevice& printer) const
 {
     if (!m_layout)
         return;
-    if (printer.outputFormat() == QPrinter::NativeFormat && !m_strPrinterName.isEmpty())
-        printer.setPrinterName(m_strPrinterName);
+    // A printer was chosen only in the dialog, which loaded the print support.
+    if (!m_strPrinterName.isEmpty())
+        if (IPrintSupport* pSupport = LoadedPrintSupport())
+            pSupport->SetPrinterName(&printer, m_strPrinterName);
     printer.setPageLayout(*m_layout);
 }
 
 bool CPrintSetup::DoModal(QWidget* pParent)
 {
+    IPrintSupport* pSupport = PrintSupportOrSay();
+    if (!pSupport)
+        return false;
     InstallPageSetupTexts();
-    QPrinter printer(QPrinter::HighResolution);
     // Without a printer of the system the printouts are PDF files: the page is what there
     // is to set up.
-    if (QPrinterInfo::availablePrinters().isEmpty())
-        printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::unique_ptr<QPagedPaintDevice> printer(pSupport->NewPrinter(!pSupport->HasSystemPrinter()));
     if (m_layout)
-        ApplyTo(printer);
+        ApplyTo(*printer);
     else
-        printer.setPageSize(QPageSize(QPageSize::A4));
-    // Qt warns on stderr that its page set-up "cannot be used on non-native printers"
-    // whenever the printer writes PDF, although the page it sets up serves a PDF printer
-    // as well: the construction runs with the warnings of Qt's default category off.
-    QLoggingCategory* pQtDefault = QLoggingCategory::defaultCategory();
-    const bool bWarnings = pQtDefault && pQtDefault->isWarningEnabled();
-    if (pQtDefault)
-        pQtDefault->setEnabled(QtWarningMsg, false);
-    QPageSetupDialog dialog(&printer, pParent);
-    if (pQtDefault)
-        pQtDefault->setEnabled(QtWarningMsg, bWarnings);
-    dialog.setObjectName(QStringLiteral("PrintSetup"));
-    const QString caption = Caption();
-    if (!caption.isEmpty())
-        dialog.setWindowTitle(caption);
-    if (auto* pButtons = dialog.findChild<QDialogButtonBox*>()) {
-        if (QPushButton* pOk = pButtons->button(QDialogButtonBox::Ok))
-            pOk->setText(Text(IDS_SETUP_OK));
-        if (QPushButton* pCancel = pButtons->button(QDialogButtonBox::Cancel))
-            pCancel->setText(Text(IDS_SETUP_CANCEL));
-    }
-    if (dialog.exec() != QDialog::Accepted)
+        printer->setPageSize(QPageSize(QPageSize::A4));
+    if (!pSupport->RunPageSetup(printer.get(), pParent, QStringLiteral("PrintSetup"), Caption(), Text(IDS_SETUP_OK),
+                                Text(IDS_SETUP_CANCEL)))
         return false;
-    m_layout = printer.pageLayout();
-    m_strPrinterName = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+    m_layout = printer->pageLayout();
+    m_strPrinterName = pSupport->PrinterName(printer.get());
     return true;
 }

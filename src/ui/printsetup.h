@@ -11,7 +11,7 @@
 
 #include <optional>
 
-class QPrinter;
+class QPagedPaintDevice;
 class QWidget;
 
 class CPrintSetup
@@ -20,11 +20,13 @@ public:
     static CPrintSetup& Instance();
 
     // Runs the page set-up dialog on the current choice, in the program's language; OK keeps
-    // what the dialog shows. True on OK.
+    // what the dialog shows. True on OK; false on Cancel and where the dialog cannot be
+    // shown (the print support module cannot be loaded: a message box says so).
     bool DoModal(QWidget* pParent);
-    // The choice onto a job's printer (nothing before a choice): its page layout, and for a
-    // job on a printer of the system the chosen printer too. A PDF job keeps its file.
-    void ApplyTo(QPrinter& printer) const;
+    // The choice onto a job's printer or PDF file (nothing before a choice): its page
+    // layout, and for a job on a printer of the system the chosen printer too. A PDF job
+    // keeps its file.
+    void ApplyTo(QPagedPaintDevice& printer) const;
 
     bool HasChoice() const { return m_layout.has_value(); }
     std::optional<QPageLayout> GetPageLayout() const { return m_layout; }

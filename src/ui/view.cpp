@@ -5,7 +5,7 @@
 #include "ui/mdichildwnd.h"
 
 #include <QPointer>
-#include <QPrinter>
+#include <QPagedPaintDevice>
 
 #include <vector>
 

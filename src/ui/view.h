@@ -20,7 +20,7 @@ class CDocument;
 class CMDIChildWnd;
 class CPrintDC;
 struct CPrintInfo;
-class QPrinter;
+class QPagedPaintDevice;
 class CMultiDocTemplate;
 class CView;
 
@@ -69,7 +69,7 @@ public:
     void OnFilePrintPreview();
     // Runs the job's pages on pPrinter (Begin, every page, End); false when the painter
     // cannot be opened on it.
-    bool PrintPages(QPrinter* pPrinter, CPrintInfo* pInfo);
+    bool PrintPages(QPagedPaintDevice* pPrinter, CPrintInfo* pInfo);
 
     // Creates a view of the class as a child of pParent and adds it to the context's
     // document; null when the class is not a view.
@@ -92,7 +92,7 @@ protected:
 private:
     friend class CDocument;
     CDocument* m_pDocument = nullptr;
-    std::unique_ptr<QPrinter> m_pPrinter;
+    std::unique_ptr<QPagedPaintDevice> m_pPrinter;
     // 0: own print steps; 1: all four forwarded; 2: only the prepare step forwarded.
     int m_nPrintForward = 0;
 };

@@ -1,22 +1,24 @@
 // The print path of the views: printer choice (the system's print dialog, or a PDF file
-// where no printer is set up), the page loop and the print preview.
+// where no printer is set up), the page loop and the print preview. What needs Qt's print
+// support comes from its module (printsupport.h), loaded by the first job that needs it.
 #include "devmodel/coreprompts.h"
 #include "ui/document.h"
 #include "ui/printdc.h"
 #include "ui/printinfo.h"
 #include "ui/printsetup.h"
+#include "ui/printsupport.h"
 #include "ui/view.h"
 #include "ui/winapp.h"
 
+#include <QFile>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPdfWriter>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string_view>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,47 +83,110 @@ void CView::EnablePrinting()
 }
 
 namespace {
-std::unique_ptr<QPrinter> MakePdfPrinter(const std::string& path, QPageLayout::Orientation orientation)
-{
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(QString::fromStdString(path));
-    printer->setPageSize(QPageSize(QPageSize::A4));
-    printer->setPageOrientation(orientation);
-    return printer;
-}
-
-bool HasSystemPrinter()
-{
-    return !QPrinterInfo::availablePrinters().isEmpty();
-}
 
 // "The file could not be created or written."
 constexpr unsigned kIdpFileNotWritten = 62515;
 
+// A file that remembers any write that failed: the file forgets it on a later write or on
+// a close that goes through.
+class CCheckedFile : public QFile
+{
+public:
+    bool HasFailed() const { return m_bFailed; }
+
+protected:
+    qint64 writeData(const char* pData, qint64 nLen) override
+    {
+        const qint64 written = QFile::writeData(pData, nLen);
+        if (written != nLen)
+            m_bFailed = true;
+        return written;
+    }
+
+private:
+    bool m_bFailed = false;
+};
+
+// A printout that goes to a PDF file without a dialog: Qt's PDF writer at a printer's
+// resolution (1200 dpi), on A4 in the printout's orientation, into a file that CPdfTarget
+// opens beside the target when the job starts.
+class CPdfFile : public QPdfWriter
+{
+public:
+    CPdfFile(std::string target, QPageLayout::Orientation orientation)
+        : QPdfWriter(&m_file), m_strTarget(std::move(target))
+    {
+        setResolution(1200);
+        setPageSize(QPageSize(QPageSize::A4));
+        setPageOrientation(orientation);
+    }
+    const std::string& GetTarget() const { return m_strTarget; }
+    // The job's file: an open descriptor the file takes over; false when it cannot.
+    bool Open(int fd)
+    {
+        if (m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+            return true;
+        ::close(fd);
+        return false;
+    }
+    // Closes the file after the job; false when a write failed.
+    bool Close()
+    {
+        if (!m_file.isOpen())
+            return false;
+        const bool bFlushed = m_file.flush();
+        m_file.close();
+        return bFlushed && !m_file.HasFailed() && m_file.error() == QFileDevice::NoError;
+    }
+
+private:
+    // The writer only keeps the address: it writes into the file once the job opened it.
+    CCheckedFile m_file;
+    std::string m_strTarget;
+};
+
 // A PDF printout goes to a temporary file beside its target first, which replaces the
 // target only once it is complete: Qt reports no failed write, so a job on a full disk
-// would otherwise leave a truncated PDF in place of the old file.
+// would otherwise leave a truncated PDF in place of the old file. Its printer is a PDF
+// file of the view's (CPdfFile) or a printer of the system the print dialog set to write
+// a PDF file.
 class CPdfTarget
 {
 public:
     // Points the printer at a new temporary file when it writes a PDF file; false when
     // that file cannot be created.
-    bool Begin(QPrinter& printer)
+    bool Begin(QPagedPaintDevice& printer, IPrintSupport* pSupport)
     {
-        if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+        m_pFile = dynamic_cast<CPdfFile*>(&printer);
+        if (m_pFile)
+            m_strTarget = m_pFile->GetTarget();
+        else if (pSupport)
+            m_strTarget = pSupport->PdfFileName(&printer).toStdString();
+        if (m_strTarget.empty()) {
+            m_pFile = nullptr;
             return true;
-        m_strTarget = printer.outputFileName().toStdString();
+        }
         std::string temp = m_strTarget + ".XXXXXX";
         const int fd = ::mkstemp(temp.data());
         if (fd < 0) {
             m_strTarget.clear();
+            m_pFile = nullptr;
             return false;
         }
-        ::close(fd);
         m_strTemp = temp;
-        m_pPrinter = &printer;
-        printer.setOutputFileName(QString::fromStdString(m_strTemp));
+        if (m_pFile) {
+            if (!m_pFile->Open(fd)) {
+                ::unlink(m_strTemp.c_str());
+                m_pFile = nullptr;
+                m_strTemp.clear();
+                return false;
+            }
+        } else {
+            ::close(fd);
+            m_pSupport = pSupport;
+            m_pPrinter = &printer;
+            pSupport->SetPdfFileName(&printer, QString::fromStdString(m_strTemp));
+        }
         return true;
     }
     // After the job: a whole PDF (Qt's last line, "%%EOF", on the disk) is flushed and
@@ -129,10 +194,18 @@ public:
     // it was. False when the file was not written.
     bool Finish(bool bPrinted)
     {
-        if (!m_pPrinter)
+        bool ok = bPrinted;
+        if (m_pFile) {
+            ok = m_pFile->Close() && ok;
+        } else if (m_pPrinter) {
+            m_pSupport->SetPdfFileName(m_pPrinter, QString::fromStdString(m_strTarget));
+            ok = ok && !m_pSupport->HasFailed(m_pPrinter);
+        } else {
             return true;
-        m_pPrinter->setOutputFileName(QString::fromStdString(m_strTarget));
-        bool ok = bPrinted && m_pPrinter->printerState() != QPrinter::Error && EndsWhole() && Flush();
+        }
+        m_pFile = nullptr;
+        m_pPrinter = nullptr;
+        ok = ok && EndsWhole() && Flush();
         if (ok) {
             // The rights of the file it replaces, else those of any new file.
             struct stat st{};
@@ -158,6 +231,8 @@ public:
         }
         return true;
     }
+    // Whether the job writes a PDF file (between Begin and Finish).
+    bool ToFile() const { return m_pFile || m_pPrinter; }
 
 private:
     bool EndsWhole() const
@@ -181,7 +256,10 @@ private:
         return ::close(fd) == 0 && ok;
     }
 
-    QPrinter* m_pPrinter = nullptr; // set while a PDF file is written
+    // Set while a PDF file is written: the view's file, or a printer of the module's.
+    CPdfFile* m_pFile = nullptr;
+    QPagedPaintDevice* m_pPrinter = nullptr;
+    IPrintSupport* m_pSupport = nullptr;
     std::string m_strTarget, m_strTemp;
 };
 } // namespace
@@ -191,23 +269,36 @@ bool CView::DoPreparePrinting(CPrintInfo* pInfo)
     if (!pInfo)
         return false;
     m_pPrinter.reset();
+    if (!pInfo->m_strOutputFile.empty() && !pInfo->m_bPreview) {
+        // A named PDF file needs no dialog, and so nothing of the print support.
+        m_pPrinter = std::make_unique<CPdfFile>(pInfo->m_strOutputFile, pInfo->m_orientation);
+        CPrintSetup::Instance().ApplyTo(*m_pPrinter);
+        pInfo->m_pPrinter = m_pPrinter.get();
+        return true;
+    }
+    IPrintSupport* pSupport = PrintSupportOrSay();
+    if (!pSupport)
+        return false;
     if (!pInfo->m_strOutputFile.empty()) {
-        m_pPrinter = MakePdfPrinter(pInfo->m_strOutputFile, pInfo->m_orientation);
+        // The preview of a printout into a named PDF file: a print from the preview writes it.
+        m_pPrinter.reset(pSupport->NewPrinter(true));
+        pSupport->SetPdfFileName(m_pPrinter.get(), QString::fromStdString(pInfo->m_strOutputFile));
+        m_pPrinter->setPageSize(QPageSize(QPageSize::A4));
+        m_pPrinter->setPageOrientation(pInfo->m_orientation);
         CPrintSetup::Instance().ApplyTo(*m_pPrinter);
     } else if (pInfo->m_bPreview) {
-        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        if (!HasSystemPrinter()) {
+        m_pPrinter.reset(pSupport->NewPrinter(false));
+        if (!pSupport->HasSystemPrinter()) {
             m_pPrinter->setPageSize(QPageSize(QPageSize::A4));
             m_pPrinter->setPageOrientation(pInfo->m_orientation);
         }
         CPrintSetup::Instance().ApplyTo(*m_pPrinter);
-    } else if (HasSystemPrinter()) {
-        m_pPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    } else if (pSupport->HasSystemPrinter()) {
+        m_pPrinter.reset(pSupport->NewPrinter(false));
         // The print dialog starts on the printer and page of the printer set-up.
         CPrintSetup::Instance().ApplyTo(*m_pPrinter);
-        QPrintDialog dialog(m_pPrinter.get(), window());
-        dialog.setMinMax(static_cast<int>(pInfo->GetMinPage()), static_cast<int>(std::min(pInfo->GetMaxPage(), 9999u)));
-        if (dialog.exec() != QDialog::Accepted) {
+        if (!pSupport->RunPrintDialog(m_pPrinter.get(), window(), static_cast<int>(pInfo->GetMinPage()),
+                                      static_cast<int>(std::min(pInfo->GetMaxPage(), 9999u)))) {
             m_pPrinter.reset();
             return false;
         }
@@ -223,42 +314,46 @@ bool CView::DoPreparePrinting(CPrintInfo* pInfo)
             return false;
         if (std::filesystem::path(path).extension().empty())
             path += ".pdf";
-        m_pPrinter = MakePdfPrinter(path, pInfo->m_orientation);
+        m_pPrinter = std::make_unique<CPdfFile>(path, pInfo->m_orientation);
         CPrintSetup::Instance().ApplyTo(*m_pPrinter);
     }
     pInfo->m_pPrinter = m_pPrinter.get();
     return true;
 }
 
-bool CView::PrintPages(QPrinter* pPrinter, CPrintInfo* pInfo)
+bool CView::PrintPages(QPagedPaintDevice* pPrinter, CPrintInfo* pInfo)
 {
     if (!pPrinter || !pInfo)
         return false;
     pInfo->m_pPrinter = pPrinter;
+    // Only a printer the print support made knows a file or a page range of its own: a
+    // device other than the view's PDF file comes from it when it is loaded.
+    IPrintSupport* pSupport = LoadedPrintSupport();
     CPdfTarget pdf;
     // A PDF file that could not be written is reported; a printer reports on its own.
-    const bool bToFile = !pInfo->m_bPreview && pPrinter->outputFormat() == QPrinter::PdfFormat &&
-                         !pPrinter->outputFileName().isEmpty();
-    auto failed = [&pdf, bToFile] {
-        pdf.Finish(false);
-        CCorePrompts* pPrompts = GetCorePrompts();
-        if (bToFile && pPrompts)
+    auto failed = [] {
+        if (CCorePrompts* pPrompts = GetCorePrompts())
             pPrompts->AskMessage(kIdpFileNotWritten, CCorePrompts::kOk);
         return false;
     };
-    if (bToFile && !pdf.Begin(*pPrinter))
+    if (!pInfo->m_bPreview && !pdf.Begin(*pPrinter, pSupport))
         return failed();
     QPainter painter;
-    if (!painter.begin(pPrinter))
+    if (!painter.begin(pPrinter)) {
+        if (!pdf.ToFile())
+            return false;
+        pdf.Finish(false);
         return failed();
+    }
     CPrintDC dc(&painter, pPrinter);
     pInfo->m_bContinuePrinting = true;
     OnBeginPrinting(&dc, pInfo);
     unsigned first = pInfo->GetMinPage();
     unsigned last = pInfo->GetMaxPage();
-    if (!pInfo->m_bPreview && pPrinter->printRange() == QPrinter::PageRange && pPrinter->fromPage() > 0) {
-        first = std::max(first, static_cast<unsigned>(pPrinter->fromPage()));
-        last = std::min(last, static_cast<unsigned>(pPrinter->toPage()));
+    int from = 0, to = 0;
+    if (!pInfo->m_bPreview && pSupport && pSupport->GetPageRange(pPrinter, &from, &to)) {
+        first = std::max(first, static_cast<unsigned>(from));
+        last = std::min(last, static_cast<unsigned>(to));
     }
     for (unsigned page = first; page <= last; ++page) {
         pInfo->m_nCurPage = page;
@@ -271,9 +366,10 @@ bool CView::PrintPages(QPrinter* pPrinter, CPrintInfo* pInfo)
         OnPrint(&dc, pInfo);
     }
     OnEndPrinting(&dc, pInfo);
+    const bool bToFile = pdf.ToFile();
     const bool bEnded = painter.end();
     if (!pdf.Finish(bEnded))
-        return failed();
+        return bToFile ? failed() : false;
     return true;
 }
 
@@ -292,12 +388,12 @@ void CView::OnFilePrintPreview()
     info.m_bPreview = true;
     if (!OnPreparePrinting(&info) || !info.m_pPrinter)
         return;
-    QPrintPreviewDialog dialog(info.m_pPrinter, window());
-    dialog.setObjectName("PrintPreview");
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [this, info](QPrinter* pPrinter) {
-        CPrintInfo job = info;
-        PrintPages(pPrinter, &job);
-    });
-    dialog.exec();
+    // The preview's printer came from the print support, which is loaded then.
+    if (IPrintSupport* pSupport = LoadedPrintSupport())
+        pSupport->RunPreview(info.m_pPrinter, window(), QStringLiteral("PrintPreview"),
+                             [this, info](QPagedPaintDevice* pPrinter) {
+                                 CPrintInfo job = info;
+                                 PrintPages(pPrinter, &job);
+                             });
     m_pPrinter.reset();
 }
