@@ -211,6 +211,8 @@ TEST(PrintSupportModule, TheFirstPreviewLoadsIt)
     {
         testutil::AnswerModal<QDialog> preview([&](QDialog& dialog) {
             bPreview = dialog.objectName() == QStringLiteral("PrintPreview");
+            if (const char* dir = std::getenv("VASKORA_SCREENSHOT_DIR"))
+                dialog.grab().save(QString::fromLatin1(dir) + "/printsupport_preview.png");
             dialog.close();
         });
         view.OnCmdMsg(ID_FILE_PRINT_PREVIEW, ECmdCode::Command, nullptr);
