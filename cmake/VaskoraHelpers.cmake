@@ -63,6 +63,21 @@ function(vaskora_test name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120 ${_labels})
 endfunction()
 
+# vaskora_program_module(name SOURCES ... LIBS ...): a module of the program folder
+# ("lib<name>.so") that the program loads by name on first need (ui/programmodule.h), so
+# that its start does not map the libraries behind it. It links the named libraries only
+# (the program's own would have their globals copied into it), exports only what it marks,
+# and stays loaded once loaded (its objects run its code).
+function(vaskora_program_module name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX "lib" LIBRARY_OUTPUT_DIRECTORY ${VASKORA_BIN_DIR}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON AUTOMOC OFF)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE -Wl,-z,nodelete -Wl,--no-undefined)
+endfunction()
+
 # vaskora_subsystem(name): the targets of one folder under src/. Each piece of work
 # adds its files through a fragment "<topic>.cmake" in the folder, which appends to
 #   CORE_SOURCES / CORE_LIBS   -> static library vaskora_<name> (never Qt)

@@ -3,32 +3,13 @@
 #include "ui/helpfilereader.h"
 
 #include "ui/helpmodules.h"
-
-#include "platform/paths.h"
-
-#include <dlfcn.h>
+#include "ui/programmodule.h"
 
 namespace {
 
 std::string g_strModuleProblem;
 
 } // namespace
-
-void* HelpModuleFunction(const char* module, const char* function, std::string& problem)
-{
-    // Loaded on first need and never unloaded (the classes of the objects it makes must
-    // outlive them); loading it again only counts a reference.
-    const std::filesystem::path file = platform::ProgramDir() / module;
-    void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* pFunction = handle ? ::dlsym(handle, function) : nullptr;
-    if (!pFunction) {
-        const char* why = ::dlerror();
-        problem = why ? why : file.string();
-        if (handle)
-            ::dlclose(handle);
-    }
-    return pFunction;
-}
 
 const std::string& HelpFileModuleProblem()
 {
@@ -48,7 +29,8 @@ bool CHelpFileReader::Open(const QString& path)
 {
     Close();
     std::string problem;
-    const auto open = reinterpret_cast<HelpFileFactory>(HelpModuleFunction(kHelpFileModule, kHelpFileFactory, problem));
+    const auto open =
+        reinterpret_cast<HelpFileFactory>(ProgramModuleFunction(kHelpFileModule, kHelpFileFactory, problem));
     g_strModuleProblem = problem;
     if (open)
         m_pData.reset(open(path));

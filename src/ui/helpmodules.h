@@ -74,8 +74,5 @@ inline constexpr char kHelpEngineModule[] = "libVaskoraHelpEngine.so";
 inline constexpr char kHelpEngineFactory[] = "VaskoraMakeHelpEngine";
 using HelpEngineFactory = IHelpEngine* (*)(const SHelpEngineHooks&);
 
-// A function a help module exports, the module loaded from the program folder (or found
-// loaded); null, the loader's reason in `problem`, when it cannot be loaded.
-void* HelpModuleFunction(const char* module, const char* function, std::string& problem);
 // The reason the help file module could not be loaded last, or empty.
 const std::string& HelpFileModuleProblem();

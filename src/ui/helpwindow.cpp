@@ -7,6 +7,7 @@
 
 #include "ui/helpcontentsview.h"
 #include "ui/helpmodules.h"
+#include "ui/programmodule.h"
 #include "ui/surfacepicture.h"
 
 #include "appcore/resformat.h"
@@ -609,7 +610,7 @@ bool CHelpWindow::MakeEngine()
         return true;
     std::string problem;
     if (const auto make = reinterpret_cast<HelpEngineFactory>(
-            HelpModuleFunction(kHelpEngineModule, kHelpEngineFactory, problem))) {
+            ProgramModuleFunction(kHelpEngineModule, kHelpEngineFactory, problem))) {
         SHelpEngineHooks hooks;
         hooks.show = [this](const QUrl& url) {
             SetStatus({});

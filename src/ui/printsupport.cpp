@@ -3,9 +3,7 @@
 
 #include "appcore/resformat.h"
 #include "devmodel/coreprompts.h"
-#include "platform/paths.h"
-
-#include <dlfcn.h>
+#include "ui/programmodule.h"
 
 namespace {
 
@@ -20,23 +18,13 @@ IPrintSupport* LoadPrintSupport(std::string* pProblem)
 {
     if (g_pSupport)
         return g_pSupport;
-    // Loaded once and kept (the module is linked not to unload): the printers and dialogs
-    // it makes run its code.
-    const std::filesystem::path module = platform::ProgramDir() / kPrintSupportModule;
-    ::dlerror();
-    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    PrintSupportFactory make = nullptr;
-    if (handle)
-        make = reinterpret_cast<PrintSupportFactory>(::dlsym(handle, kPrintSupportFactory));
-    if (make)
+    // Loaded once and kept: the printers and dialogs it makes run its code.
+    std::string problem;
+    if (const auto make = reinterpret_cast<PrintSupportFactory>(
+            ProgramModuleFunction(kPrintSupportModule, kPrintSupportFactory, problem)))
         g_pSupport = make();
-    if (!g_pSupport) {
-        const char* why = ::dlerror();
-        if (pProblem)
-            *pProblem = why ? why : module.string();
-        if (handle)
-            ::dlclose(handle);
-    }
+    if (!g_pSupport && pProblem)
+        *pProblem = problem;
     return g_pSupport;
 }
 
