@@ -10,6 +10,7 @@
 // offscreen platform.
 #include "common/testpaths.h"
 #include "appcore/options.h"
+#include "common/manydevices.h"
 #include "common/shippeddevice.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/paramset.h"
@@ -77,24 +78,7 @@ std::string ProjectFile(int n)
             return files[n] = std::string();
     }
     CVyArchive arc;
-    arc.m_nFileVersion = CProjectCore::kFileVersion;
-    arc.m_strFileType = CProjectCore::kFileType;
-    arc.m_bEscape = 1;
-    if (n > 1) {
-        arc.OpenSection("\\Devices");
-        arc.PutLong("Count", n - 1);
-    }
-    const std::string first = "\\SingleEngineering";
-    for (int i = 0; i < n; ++i) {
-        const std::string base = i == 0 ? first : "\\Device." + std::to_string(i);
-        for (size_t s = 0; s < pOne->GetSectionCount(); ++s) {
-            const std::string& path = pOne->GetSectionPath(s);
-            if (path.compare(0, first.size(), first) != 0)
-                continue;
-            arc.OpenSection(base + path.substr(first.size()));
-            pOne->GetSection(s)->CopyInto(*arc.GetCurrentSection());
-        }
-    }
+    testutil::FillManyDevices(arc, *pOne, n);
     const std::string path = (Folder() / ("devices" + std::to_string(n) + ".vkt")).string();
     return files[n] = arc.Write(path.c_str()) ? path : std::string();
 }
@@ -145,18 +129,17 @@ void Run(benchmark::State& state, bool bLists)
     state.counters["ms_per_device"] = k > 0 ? 1000.0 * opens / k / n : 0;
 }
 
+// The rows of 1, 4, 10 and 50 devices, two opens each.
+void DeviceCounts(benchmark::internal::Benchmark* pBench)
+{
+    pBench->Arg(1)->Arg(4)->Arg(10)->Arg(50)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+}
+
 void BM_ProjectOpen(benchmark::State& state)
 {
     Run(state, true);
 }
-BENCHMARK(BM_ProjectOpen)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(10)
-    ->Arg(50)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(BM_ProjectOpen)->Apply(DeviceCounts);
 
 void BM_ProjectOpenEntryByEntry(benchmark::State& state)
 {
@@ -202,27 +185,13 @@ void BM_ProgramOpenQuiet(benchmark::State& state)
 {
     RunProgram(state, false);
 }
-BENCHMARK(BM_ProgramOpenQuiet)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(10)
-    ->Arg(50)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(BM_ProgramOpenQuiet)->Apply(DeviceCounts);
 
 void BM_ProgramOpenToParameterWindow(benchmark::State& state)
 {
     RunProgram(state, true);
 }
-BENCHMARK(BM_ProgramOpenToParameterWindow)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(10)
-    ->Arg(50)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(BM_ProgramOpenToParameterWindow)->Apply(DeviceCounts);
 
 } // namespace
 

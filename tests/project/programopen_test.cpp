@@ -6,6 +6,7 @@
 // simulation lost by a save, and a damaged device failing the whole open as before.
 #include "devmodel/paramset.h"
 #include "devmodel/vyarchive.h"
+#include "common/manydevices.h"
 #include "mainwindowtest.h"
 #include "project/projectcore.h"
 #include "project/projectids.h"
@@ -57,17 +58,8 @@ void InstallCountedSimulations()
         });
 }
 
-// The section of device i in the project file.
-std::string SectionOf(int i)
-{
-    return i == 0 ? "\\SingleEngineering" : "\\Device." + std::to_string(i);
-}
-
-bool IsBelow(const std::string& path, const std::string& section)
-{
-    return path.compare(0, section.size(), section) == 0 &&
-           (path.size() == section.size() || path[section.size()] == '\\');
-}
+using testutil::DeviceSection;
+using testutil::IsBelow;
 
 // The sections of `arc` below `from` (with it), re-rooted at "\Slot" and written as text:
 // with bSimulation only the subsection "Simulation" and below, else everything but it.
@@ -156,32 +148,18 @@ protected:
         src.m_bEscape = 1;
         EXPECT_TRUE(src.Read(one.c_str()));
         CVyArchive arc;
-        arc.m_nFileVersion = CProjectCore::kFileVersion;
-        arc.m_strFileType = CProjectCore::kFileType;
-        arc.m_bEscape = 1;
-        arc.OpenSection("\\Devices");
-        arc.PutLong("Count", n - 1);
-        const std::string first = "\\SingleEngineering";
-        for (int i = 0; i < n; ++i) {
-            const std::string base = SectionOf(i);
-            for (size_t s = 0; s < src.GetSectionCount(); ++s) {
-                const std::string& path = src.GetSectionPath(s);
-                if (!IsBelow(path, first))
-                    continue;
-                arc.OpenSection(base + path.substr(first.size()));
-                src.GetSection(s)->CopyInto(*arc.GetCurrentSection());
-            }
-            EXPECT_TRUE(arc.EnterSection(base + "\\Entries"));
-            arc.PutLongPair("ConF_othr_Addr", 10 + i % 200, 0);
-            EXPECT_TRUE(arc.EnterSection(base + "\\ProjectInfo"));
-            arc.PutString("Description", "Device " + std::to_string(i));
-            EXPECT_TRUE(arc.EnterSection(base + "\\Simulation\\Plant"));
-            arc.PutString("Name", "Plant " + std::to_string(i));
+        testutil::FillManyDevices(arc, src, n, [&](CVyArchive& out, int i, const std::string& base) {
+            EXPECT_TRUE(out.EnterSection(base + "\\Entries"));
+            out.PutLongPair("ConF_othr_Addr", 10 + i % 200, 0);
+            EXPECT_TRUE(out.EnterSection(base + "\\ProjectInfo"));
+            out.PutString("Description", "Device " + std::to_string(i));
+            EXPECT_TRUE(out.EnterSection(base + "\\Simulation\\Plant"));
+            out.PutString("Name", "Plant " + std::to_string(i));
             if (edit) {
-                EXPECT_TRUE(arc.EnterSection(base));
-                edit(arc, i);
+                EXPECT_TRUE(out.EnterSection(base));
+                edit(out, i);
             }
-        }
+        });
         const std::string path = Path(("devices" + std::to_string(n) + ".vkt").c_str());
         EXPECT_TRUE(arc.Write(path.c_str()));
         return path;
@@ -246,7 +224,7 @@ TEST_F(ProgramOpen, EveryDeviceAsTheCoreOpensItCounterInOrderSimulationsOnlyForT
             EXPECT_EQ(SlotText(a, false), SlotText(b, false)) << "device " << i;
             const std::string simulation = SlotText(a, true);
             EXPECT_NE(simulation.find("Plant " + std::to_string(i)), std::string::npos) << i;
-            EXPECT_EQ(simulation, PartText(source, SectionOf(i), true)) << "device " << i;
+            EXPECT_EQ(simulation, PartText(source, DeviceSection(i), true)) << "device " << i;
         }
     }
 
@@ -258,7 +236,7 @@ TEST_F(ProgramOpen, EveryDeviceAsTheCoreOpensItCounterInOrderSimulationsOnlyForT
     again.m_bEscape = 1;
     ASSERT_TRUE(again.Read(saved.c_str()));
     for (int i = 0; i < n; ++i) {
-        const std::string base = SectionOf(i);
+        const std::string base = DeviceSection(i);
         ASSERT_TRUE(again.EnterSection(base + "\\Simulation\\Plant")) << i;
         std::string name;
         EXPECT_TRUE(again.GetString("Name", name));

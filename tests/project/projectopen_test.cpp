@@ -4,6 +4,7 @@
 // in order, few round trips per device, and a damaged device anywhere in the list failing
 // the whole open without a server left running.
 #include "devmodel/paramset.h"
+#include "common/manydevices.h"
 #include "project/projectcore.h"
 #include "project/projectids.h"
 #include "projecttest.h"
@@ -73,32 +74,18 @@ protected:
         one.m_bEscape = 1;
         EXPECT_TRUE(one.Read((s_dir / "one.vkt").c_str()));
         CVyArchive arc;
-        arc.m_nFileVersion = CProjectCore::kFileVersion;
-        arc.m_strFileType = CProjectCore::kFileType;
-        arc.m_bEscape = 1;
-        arc.OpenSection("\\Devices");
-        arc.PutLong("Count", n - 1);
-        const std::string first = "\\SingleEngineering";
-        for (int i = 0; i < n; ++i) {
-            const std::string base = i == 0 ? first : "\\Device." + std::to_string(i);
-            for (size_t s = 0; s < one.GetSectionCount(); ++s) {
-                const std::string& path = one.GetSectionPath(s);
-                if (path.compare(0, first.size(), first) != 0)
-                    continue;
-                arc.OpenSection(base + path.substr(first.size()));
-                one.GetSection(s)->CopyInto(*arc.GetCurrentSection());
-            }
-            EXPECT_TRUE(arc.EnterSection(base + "\\Entries"));
+        testutil::FillManyDevices(arc, one, n, [&](CVyArchive& out, int i, const std::string& base) {
+            EXPECT_TRUE(out.EnterSection(base + "\\Entries"));
             long value = 0, undefined = 0;
-            EXPECT_TRUE(arc.GetLongPair("ConF_othr_Addr", value, undefined));
-            arc.PutLongPair("ConF_othr_Addr", Address(i), 0);
-            EXPECT_TRUE(arc.EnterSection(base + "\\ProjectInfo"));
-            arc.PutString("Description", "Device " + std::to_string(i));
+            EXPECT_TRUE(out.GetLongPair("ConF_othr_Addr", value, undefined));
+            out.PutLongPair("ConF_othr_Addr", Address(i), 0);
+            EXPECT_TRUE(out.EnterSection(base + "\\ProjectInfo"));
+            out.PutString("Description", "Device " + std::to_string(i));
             if (edit) {
-                EXPECT_TRUE(arc.EnterSection(base));
-                edit(arc, i);
+                EXPECT_TRUE(out.EnterSection(base));
+                edit(out, i);
             }
-        }
+        });
         const std::string path = (m_dir / ("devices" + std::to_string(n) + ".vkt")).string();
         EXPECT_TRUE(arc.Write(path.c_str()));
         return path;
