@@ -16,6 +16,7 @@
 #include "devmodel/paramset.h"
 #include "devmodel/transferlist.h"
 #include "emulatorprocess.h"
+#include "emulatorsettings.h"
 #include "platform/numtext.h"
 #include "platform/pump.h"
 #include "project/onlineengine.h"
@@ -665,7 +666,7 @@ protected:
         // The unit reports firmware 20, operating version 2: the version the projects
         // open at (the highest installed).
         ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q800:version=2,firmware=20", "--iso", "9600"})) << m_emulator.Error();
-        m_portMap = std::make_unique<CScopedEnv>("VASKORA_PORT_MAP", ("5=" + m_emulator.PtyPath()).c_str());
+        m_portMap = std::make_unique<CScopedEnv>("VASKORA_PORT_MAP", EmulatorPortMap(m_emulator).c_str());
     }
     void TearDown() override
     {
@@ -676,13 +677,7 @@ protected:
     }
     static void UseEmulator(int32_t baud = 9600)
     {
-        CInterfaceSettings s;
-        s.m_nPort = 5;
-        s.m_nAddress = 1;
-        s.m_lBaudrate = baud;
-        s.m_lTimeout = 500;
-        s.m_bFront = 0;
-        g_InterfaceSettings = s;
+        g_InterfaceSettings = EmulatorIsoSettings(baud);
     }
     static void Open(CTestProject& project)
     {
@@ -974,7 +969,7 @@ TEST_F(Qv98EndToEnd, AnImportedProjectIsWrittenWithItsPassword)
     ASSERT_TRUE(m_emulator.Start(
         {"--unit", "1:Q98:isocode=Secret9,devcode=7384,engineering=" + edg, "--iso", "9600"}))
         << m_emulator.Error();
-    m_portMap = std::make_unique<CScopedEnv>("VASKORA_PORT_MAP", ("5=" + m_emulator.PtyPath()).c_str());
+    m_portMap = std::make_unique<CScopedEnv>("VASKORA_PORT_MAP", EmulatorPortMap(m_emulator).c_str());
     ASSERT_EQ(m_emulator.Ok("get 1 PArA_PID1_SP"), "250") << "the unit holds the file's values";
 
     m_prompts.m_strOpenPath = edg;
@@ -993,13 +988,7 @@ TEST_F(Qv98EndToEnd, AnImportedProjectIsWrittenWithItsPassword)
     ASSERT_TRUE(set.SetValue("ConF_PID1_Mode", 2)); // a 16-bit value, named by its code in hexadecimal
     set.m_strDevicePassword = CPasswordProtect::Pad("Secret9");
 
-    CInterfaceSettings s;
-    s.m_nPort = 5;
-    s.m_nAddress = 1;
-    s.m_lBaudrate = 9600;
-    s.m_lTimeout = 500;
-    s.m_bFront = 0;
-    g_InterfaceSettings = s;
+    g_InterfaceSettings = EmulatorIsoSettings();
     m_prompts.m_nAnswer = CCorePrompts::kIdYes; // the stored password: use it
     m_project.m_nAnswer = CCorePrompts::kIdYes; // adapting the project's options, if asked
     // Declined, and the access-code dialog cancelled: nothing sent, nothing written.

@@ -159,7 +159,7 @@ protected:
         const SWriteDeath& row = GetParam();
         ASSERT_TRUE(m_emulator.Start(row.unit)) << m_emulator.Error();
         if (row.path == EPath::Iso1745)
-            m_portMap = std::make_unique<CScopedEnv>("VASKORA_PORT_MAP", ("5=" + m_emulator.PtyPath()).c_str());
+            m_portMap = std::make_unique<CScopedEnv>("VASKORA_PORT_MAP", EmulatorPortMap(m_emulator).c_str());
         auto slot = std::make_unique<CProjectDevice>();
         ASSERT_TRUE(slot->Create(Device(row.type)));
         m_project.AppendDevice(std::move(slot));
@@ -201,15 +201,8 @@ protected:
 
     CInterfaceSettings EmulatorSettings() const
     {
-        if (GetParam().path == EPath::Iso1745) {
-            CInterfaceSettings s;
-            s.m_nPort = 5;
-            s.m_nAddress = 1;
-            s.m_lBaudrate = 9600;
-            s.m_lTimeout = 500;
-            s.m_bFront = 0;
-            return s;
-        }
+        if (GetParam().path == EPath::Iso1745)
+            return EmulatorIsoSettings();
         CInterfaceSettings s = EmulatorTcpSettings(m_emulator, 1000, 1);
         if (GetParam().path == EPath::SintaSystem)
             s.m_nModuleIndex = 0;
