@@ -21,6 +21,7 @@
 
 #include <QDialog>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -135,8 +136,10 @@ TEST(PrintSupportModule, AMissingModuleIsSaidAndAPdfFileStillWritten)
     ASSERT_EQ(LoadedPrintSupport(), nullptr) << "the module is loaded already";
     SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
     ASSERT_NE(GetResourceModule(), nullptr);
-    const fs::path empty = fs::temp_directory_path() / "printsupport-missing";
-    fs::create_directories(empty);
+    // A folder of this run's own: two runs at once (two builds) keep apart.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const fs::path empty = folder.path().toStdString();
     CTextPrompts prompts;
     SetCorePrompts(&prompts);
     CWinApp app;
@@ -177,7 +180,6 @@ TEST(PrintSupportModule, AMissingModuleIsSaidAndAPdfFileStillWritten)
         EXPECT_FALSE(CPrintSetup::Instance().HasChoice());
 
         const fs::path pdf = empty / "named.pdf";
-        fs::remove(pdf);
         prompts.m_texts.clear();
         view.m_strOutput = pdf.string();
         view.OnCmdMsg(ID_FILE_PRINT, ECmdCode::Command, nullptr);
@@ -189,7 +191,6 @@ TEST(PrintSupportModule, AMissingModuleIsSaidAndAPdfFileStillWritten)
     EXPECT_FALSE(Mapped(kQtPrintSupport));
     SetCorePrompts(nullptr);
     SetResourceModule(nullptr);
-    fs::remove_all(empty);
 }
 
 // A process of the views maps Qt's print support first when a preview needs it; the page
@@ -198,7 +199,9 @@ TEST(PrintSupportModule, TheFirstPreviewLoadsIt)
 {
     CWinApp app;
     COnePageView view;
-    const fs::path pdf = fs::temp_directory_path() / "printsupport-named.pdf";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const fs::path pdf = fs::path(folder.path().toStdString()) / "named.pdf";
     view.m_strOutput = pdf.string();
     view.OnCmdMsg(ID_FILE_PRINT, ECmdCode::Command, nullptr);
     EXPECT_EQ(view.m_nPrinted, 1);
@@ -232,5 +235,4 @@ TEST(PrintSupportModule, TheFirstPreviewLoadsIt)
         app.OnCmdMsg(ID_FILE_PRINT_SETUP, ECmdCode::Command, nullptr);
     }
     EXPECT_TRUE(bSetup);
-    fs::remove(pdf);
 }
