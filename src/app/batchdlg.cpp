@@ -20,7 +20,9 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -78,6 +80,10 @@ bool CBatchDlg::OnInitDialog()
     m_grid->SetRowTextsRes(0, 0, IDS_BATCH_COLUMN_TITLES, false);
     m_grid->SetColWidths(kColWidths);
     m_grid->SetColHidden(kHiddenCol, true);
+    // The grid shows every column, the status last among them, without scrolling sideways:
+    // it grows with its columns, which widen to the texts of the lines run.
+    FitGridWidth();
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { FitGridWidth(); });
     m_grid->SetCellCallback(
         [this](int nRow, int nCol, unsigned nType, void*) {
             if (nType == GCT_BUTTON && nCol == kStatusCol)
@@ -88,6 +94,23 @@ bool CBatchDlg::OnInitDialog()
         pOk->setEnabled(false);
     QTimer::singleShot(kStartDelayMs, this, [this] { OnTimer(); });
     return true;
+}
+
+void CBatchDlg::FitGridWidth()
+{
+    int nWidth = 2 * m_grid->frameWidth() + m_grid->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < kCols; ++c)
+        if (!m_grid->GetColHidden(c))
+            nWidth += m_grid->columnWidth(c);
+    if (nWidth <= m_grid->minimumWidth())
+        return;
+    // A shown dialog that grows keeps its frame where it is.
+    const QPoint framePos = pos();
+    m_grid->setMinimumWidth(nWidth);
+    if (isVisible()) {
+        adjustSize();
+        move(framePos);
+    }
 }
 
 void CBatchDlg::showEvent(QShowEvent* event)

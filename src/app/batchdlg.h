@@ -46,6 +46,8 @@ protected:
 
 private:
     void OnTimer();
+    // Widens the grid to the sum of its shown columns.
+    void FitGridWidth();
     void Finish();
     // Ends the dialog and closes the main window, which ends the program.
     void EndProgram();

@@ -114,6 +114,13 @@ protected:
             CVSFlexGridX& g = *dlg.GetGrid();
             EXPECT_EQ(g.GetRows(), 4);
             EXPECT_EQ(testutil::CutCells(g), std::vector<std::string>());
+            // Every shown column, the status last, lies inside the grid: none scrolled away.
+            for (int c = 0; c < g.GetCols(); ++c) {
+                if (!g.GetColHidden(c)) {
+                    EXPECT_LE(g.columnViewportPosition(c) + g.columnWidth(c), g.viewport()->width())
+                        << "column " << c << " (" << g.GetTextMatrix(0, c) << ") is out of sight";
+                }
+            }
             dlg.GetItem<QPushButton>(IDOK)->click();
         });
     }
