@@ -69,8 +69,9 @@ void PrintUsage()
                 "                     \"Options\"/\"Language\" counts (0 german, 1 english)\n"
                 "  /quiet             quiet mode (batch runs): no window and no message box;\n"
                 "                     start-up and exit messages go to stderr; without a batch\n"
-                "                     file the program ends at once (status 0); with no display\n"
-                "                     it runs on Qt's offscreen platform\n"
+                "                     file the program ends at once (status 0); it needs no\n"
+                "                     display and runs on Qt's offscreen platform unless\n"
+                "                     QT_QPA_PLATFORM names another\n"
                 "  /id=<n>            job number of a batch run, told to the controlling program\n"
                 "  /simadr=<n>        a running simulation answers other Modbus tools on the\n"
                 "                     port relay at address <n> too, besides address 98\n"
@@ -144,6 +145,24 @@ public:
     }
 };
 
+// While the application object starts: a platform that cannot start (a display that does
+// not answer) ends the program with status 1 and Qt's reason, not with an abort and a
+// core. Other messages go where they went before.
+QtMessageHandler g_startMessages = nullptr;
+
+void StartQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "Orvandel: the program could not start: %s\n", message.toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    if (g_startMessages)
+        g_startMessages(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
+}
+
 // A quiet run's stderr carries the program's own lines: what the windowing system's
 // plugin says about windows nobody sees (the offscreen platform's size hints, fonts) is
 // dropped; Qt's critical and fatal messages still go out.
@@ -168,18 +187,22 @@ int main(int argc, char** argv)
         }
     }
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (!HasDisplay()) {
-        if (!ParseStartArgs(args).m_bQuiet) {
-            ReportNoDisplay();
-            return 1;
-        }
-        // Quiet runs show nothing: Qt's offscreen platform serves them.
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const bool bQuiet = ParseStartArgs(args).m_bQuiet;
+    if (bQuiet) {
+        // Quiet runs show nothing and need no display (a scheduler's DISPLAY may name a
+        // server that is gone): Qt's offscreen platform serves them unless one is named.
+        if (!IsVariableSet("QT_QPA_PLATFORM"))
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    } else if (!HasDisplay()) {
+        ReportNoDisplay();
+        return 1;
     }
 
-    if (ParseStartArgs(args).m_bQuiet)
+    if (bQuiet)
         qInstallMessageHandler(QuietQtMessages);
+    g_startMessages = qInstallMessageHandler(StartQtMessages);
     QApplication app(argc, argv);
+    qInstallMessageHandler(g_startMessages);
     QApplication::setApplicationName(QStringLiteral("Orvandel"));
     QApplication::setApplicationVersion(QStringLiteral(VASKORA_VERSION_TEXT));
     CExitAtFirstPaint exitAtFirstPaint;

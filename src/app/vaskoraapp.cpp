@@ -396,7 +396,13 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
 
     const std::string& file = m_start.m_strFile;
     if (!file.empty()) {
-        if (IsBatchFile(file) == 1) {
+        const SBatchFileCheck check = CheckBatchFile(file);
+        // A device or a FIFO is read neither as a job nor as a project (it may never end,
+        // or never open), nor is a job larger than a batch file may be.
+        if (check.eProblem == CBatchFileReader::EProblem::NotRegular ||
+            check.eProblem == CBatchFileReader::EProblem::TooLarge)
+            return RefuseCommandLineFile(file, check);
+        if (check.nResult == 1) {
             m_strBatchDir = FolderOf(fs::absolute(file).string());
             m_newDevice.LoadDefaults(-1);
             // A read line's new project must be one this edition can make (a fresh
@@ -411,7 +417,7 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
             g_appState.m_strBatchFile = file;
             g_appState.m_nBatchJobId = m_start.m_nJobId;
         } else if (!OpenDocumentFile(file.c_str())) {
-            return RefuseCommandLineFile(file);
+            return RefuseCommandLineFile(file, check);
         }
     }
 
@@ -447,11 +453,14 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
     return true;
 }
 
-bool CVaskoraApp::RefuseCommandLineFile(const std::string& file)
+bool CVaskoraApp::RefuseCommandLineFile(const std::string& file, const SBatchFileCheck& check)
 {
-    const SBatchFileCheck check = CheckBatchFile(file);
     CLocString text;
-    if (check.nResult == -1) {
+    if (check.eProblem == CBatchFileReader::EProblem::NotRegular) {
+        text.FormatRes(IDS_COMMAND_LINE_FILE_NOT_REGULAR, file);
+    } else if (check.eProblem == CBatchFileReader::EProblem::TooLarge) {
+        text.FormatRes(IDS_BATCH_FILE_TOO_LARGE, file, static_cast<int>(kBatchFileLimitMiB));
+    } else if (check.nResult == -1) {
         text.FormatRes(IDS_COMMAND_LINE_FILE_NOT_OPENED, file, check.strCause);
     } else if (check.bBarsSeen) {
         // Meant as a batch file: the line that is none is named.

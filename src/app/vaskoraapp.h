@@ -27,6 +27,7 @@ class COptions;
 class CParamSet;
 class QObject;
 class QWidget;
+struct SBatchFileCheck;
 
 // Application command ids.
 enum : unsigned {
@@ -70,6 +71,7 @@ enum : unsigned {
     IDS_BATCH_LOG_CAUSE = 63305,
     IDS_BATCH_FILE_BAD_LINE = 63393,
     IDS_COMMAND_LINE_FILE_NOT_OPENED = 63394,
+    IDS_COMMAND_LINE_FILE_NOT_REGULAR = 63440,
 };
 
 // The program's exit status, besides 0 (done; in a batch run that ended the program:
@@ -247,9 +249,10 @@ private:
     // emptied; false with the cause when it could not be written (the lines stay).
     std::filesystem::path BatchLogPath() const;
     bool AppendBatchLog(std::string* pCause);
-    // The command line's file is neither a project nor a batch file, or cannot be read:
-    // said with the file's name (and the line a batch file fails at); false.
-    bool RefuseCommandLineFile(const std::string& file);
+    // The command line's file is neither a project nor a batch file, or cannot be read
+    // (`check` is what the batch-file test found in it): said with the file's name (and the
+    // line a batch file fails at); false.
+    bool RefuseCommandLineFile(const std::string& file, const SBatchFileCheck& check);
 
     std::vector<std::string> m_args;
     int m_nStartFailure = 1;

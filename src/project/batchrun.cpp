@@ -5,11 +5,14 @@
 #include "appcore/locstring.h"
 #include "appcore/timetext.h"
 #include "platform/textutil.h"
+#include "project/batchfile.h"
 
 #include <climits>
 #include <filesystem>
-#include <fstream>
+#include <sys/stat.h>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -17,6 +20,10 @@ constexpr size_t kFieldCount = 8;
 constexpr size_t kLogTextLimit = 1000;
 constexpr unsigned kWaitMs = 100;
 constexpr long long kDefaultTcpPort = 502;
+// The device addresses of a line: a serial bus address, or a unit identifier of one byte
+// over Ethernet.
+constexpr long long kMaxSerialAddress = 247;
+constexpr long long kMaxEthernetAddress = 255;
 
 std::string Text(unsigned nId)
 {
@@ -123,8 +130,10 @@ bool CBatchLine::Parse(std::string_view line)
         m_strIpAddress = "0.0.0.0";
         m_nTcpPort = 0;
     }
-    m_bDownloadComPara = LeadingInteger(fields[5]) == 1;
-    m_bDownloadXcorrPara = LeadingInteger(fields[6]) == 1;
+    m_nDownloadComPara = LeadingInteger(fields[5]);
+    m_nDownloadXcorrPara = LeadingInteger(fields[6]);
+    m_bDownloadComPara = m_nDownloadComPara == 1;
+    m_bDownloadXcorrPara = m_nDownloadXcorrPara == 1;
     m_bRead = !fields[7].empty() && fields[7][0] == 'r';
     return bComplete;
 }
@@ -144,8 +153,15 @@ unsigned CBatchLine::Check() const
         if (m_nTcpPort < 0 || m_nTcpPort > 65535)
             return IDS_BATCH_BAD_TCP_PORT;
     }
-    if (IsSerial() && (m_nAddress < 0 || m_nAddress > 247))
+    // Over Ethernet the address is the unit identifier of one byte: a wider one would reach
+    // another unit, cut to 16 bits.
+    if (m_nAddress < 0 || m_nAddress > (IsSerial() ? kMaxSerialAddress : kMaxEthernetAddress))
         return IDS_BATCH_BAD_ADDRESS;
+    // A switch is 0 or 1: anything else is a mistake in the job, not a "no".
+    if (m_nDownloadComPara < 0 || m_nDownloadComPara > 1)
+        return IDS_BATCH_BAD_COM_PARA;
+    if (m_nDownloadXcorrPara < 0 || m_nDownloadXcorrPara > 1)
+        return IDS_BATCH_BAD_XCORR_PARA;
     return 0;
 }
 
@@ -167,20 +183,31 @@ std::string CBatchLine::PortText() const
 
 bool CBatchRun::Run(const std::string& path)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    CBatchFileReader reader;
+    const bool bOpened = reader.Open(path);
+    if (!bOpened || reader.IsTooLarge()) {
+        // Said to whoever started the run; a file that is not there is the caller's to say.
+        CLocString text;
+        if (reader.Problem() == CBatchFileReader::EProblem::NotRegular)
+            text.FormatRes(IDS_BATCH_FILE_NOT_REGULAR, path);
+        else if (bOpened)
+            text.FormatRes(IDS_BATCH_FILE_TOO_LARGE, path, static_cast<int>(kBatchFileLimitMiB));
+        if (!text.empty())
+            m_host.Report(text);
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
+    }
     m_strPath = path;
     m_nFailures = 0;
     m_nLastMessage = 0;
     m_nLines = 0;
     m_nFileLine = 0;
+    m_writtenPaths.clear();
+    m_writtenInodes.clear();
+    m_jobId = SFileId::Of(path);
+    m_logId = SFileId::Of((fs::path(path).parent_path() / kBatchLogName).string());
     int nRow = 1;
     std::string raw;
-    while (!m_bStop && std::getline(in, raw)) {
+    while (!m_bStop && reader.NextLine(raw)) {
         ++m_nFileLine;
         const std::string line(platform::Trim(raw));
         if (line.empty() || line[0] == ';')
@@ -197,7 +224,17 @@ bool CBatchRun::Run(const std::string& path)
         RunLine(line, nRow++);
         m_host.EndLine();
     }
-    if (m_nLines == 0 && !m_bStop) {
+    if (!m_bStop && reader.Problem() == CBatchFileReader::EProblem::TooLarge) {
+        // The file grew while it ran: what lies beyond the limit is not run, and the run
+        // does not count as done.
+        CLocString text;
+        text.FormatRes(IDS_BATCH_FILE_GREW, path, static_cast<int>(kBatchFileLimitMiB));
+        ++m_nFailures;
+        m_nLastMessage = IDS_BATCH_FILE_GREW;
+        m_host.Log(text);
+        m_host.Report(text);
+        m_host.EndLine();
+    } else if (m_nLines == 0 && !m_bStop) {
         // Nothing to do is said, so that an empty job is not taken for a done one.
         CLocString text;
         text.FormatRes(IDS_BATCH_NO_JOB_LINE, path);
@@ -206,6 +243,61 @@ bool CBatchRun::Run(const std::string& path)
         m_host.EndLine();
     }
     return true;
+}
+
+CBatchRun::SFileId CBatchRun::SFileId::Of(const std::string& path)
+{
+    SFileId id;
+    // Absolute, with ".", ".." and the links of its existing part resolved.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    if (ec) {
+        id.strResolved = path;
+    } else {
+        const fs::path resolved = fs::weakly_canonical(absolute, ec);
+        id.strResolved = (ec ? absolute.lexically_normal() : resolved).string();
+    }
+    struct stat st
+    {
+    };
+    if (::stat(path.c_str(), &st) == 0) {
+        id.bExists = true;
+        id.inode = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    }
+    return id;
+}
+
+bool CBatchRun::SFileId::Same(const SFileId& other) const
+{
+    return strResolved == other.strResolved || (bExists && other.bExists && inode == other.inode);
+}
+
+unsigned CBatchRun::CheckProjectPath(const CBatchLine& line, std::string* pText) const
+{
+    CLocString text;
+    const std::string& project = line.m_strPath;
+    const SFileId id = SFileId::Of(project);
+    unsigned nMessage = 0;
+    if (id.Same(m_logId)) {
+        nMessage = IDS_BATCH_PROJECT_IS_LOG;
+        text.FormatRes(nMessage, project);
+    } else if (id.Same(m_jobId)) {
+        nMessage = IDS_BATCH_PROJECT_IS_JOB;
+        text.FormatRes(nMessage, project);
+    } else if (line.m_bRead) {
+        // A second read into one project would put the first one's device out of the file.
+        int nWrittenBy = 0;
+        if (const auto found = m_writtenPaths.find(id.strResolved); found != m_writtenPaths.end())
+            nWrittenBy = found->second;
+        else if (const auto inode = m_writtenInodes.find(id.inode); id.bExists && inode != m_writtenInodes.end())
+            nWrittenBy = inode->second;
+        if (nWrittenBy != 0) {
+            nMessage = IDS_BATCH_PROJECT_WRITTEN_BEFORE;
+            text.FormatRes(nMessage, project, nWrittenBy);
+        }
+    }
+    *pText = text;
+    return nMessage;
 }
 
 void CBatchRun::Fail(int nRow, unsigned nMessage, const std::string& hidden)
@@ -239,6 +331,12 @@ void CBatchRun::RunLine(const std::string& text, int nRow)
         const std::string message = Text(nError);
         Fail(nRow, nError, message);
         m_host.Log(message);
+        return;
+    }
+    std::string refusal;
+    if (const unsigned nError = CheckProjectPath(line, &refusal)) {
+        Fail(nRow, nError, refusal);
+        m_host.Log(refusal);
         return;
     }
     m_host.Wait(kWaitMs);
@@ -276,6 +374,10 @@ void CBatchRun::RunLine(const std::string& text, int nRow)
         return;
     }
     if (m_host.SaveProject(line.m_strPath)) {
+        const SFileId id = SFileId::Of(line.m_strPath);
+        m_writtenPaths.emplace(id.strResolved, m_nFileLine);
+        if (id.bExists)
+            m_writtenInodes.emplace(id.inode, m_nFileLine);
         const std::string done = Text(IDS_BATCH_STATUS_DONE);
         m_host.SetStatus(nRow, done, false, {});
         m_host.Log(done);

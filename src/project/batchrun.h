@@ -9,8 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Messages of the batch run (the result codes of the notification are BatchResultCode's).
 enum : unsigned {
@@ -35,7 +37,18 @@ enum : unsigned {
     IDS_BATCH_PORT_ETHERNET_VARIANT = 62220,
     IDS_BATCH_LINE_FAILED = 63391,
     IDS_BATCH_NO_JOB_LINE = 63392,
+    IDS_BATCH_FILE_NOT_REGULAR = 63441,
+    IDS_BATCH_FILE_TOO_LARGE = 63442,
+    IDS_BATCH_FILE_GREW = 63443,
+    IDS_BATCH_PROJECT_IS_LOG = 63444,
+    IDS_BATCH_PROJECT_IS_JOB = 63445,
+    IDS_BATCH_PROJECT_WRITTEN_BEFORE = 63446,
+    IDS_BATCH_BAD_COM_PARA = 63447,
+    IDS_BATCH_BAD_XCORR_PARA = 63448,
 };
+
+// The batch log of a run: this file in the folder of the batch file.
+inline constexpr const char* kBatchLogName = "VaskBatch.prt";
 
 // The closing line of every run in the message log.
 inline constexpr const char* kBatchEndLine = "##############################";
@@ -65,6 +78,9 @@ public:
     long long m_nAddress = 0;
     std::string m_strIpAddress = "0.0.0.0";
     long long m_nTcpPort = 0;
+    // The two download fields as written (0 or 1 pass the checks) and what they ask for.
+    long long m_nDownloadComPara = 0;
+    long long m_nDownloadXcorrPara = 0;
     bool m_bDownloadComPara = false;
     bool m_bDownloadXcorrPara = false;
     bool m_bRead = false;
@@ -120,7 +136,8 @@ public:
     explicit CBatchRun(CBatchHost& host) : m_host(host) {}
 
     // Runs the file's lines until it ends or Stop is called; false when the file cannot be
-    // opened (nothing else happens then).
+    // opened, is no regular file or is larger than a batch file may be (nothing runs then;
+    // the last two are reported).
     bool Run(const std::string& path);
     void Stop() { m_bStop = true; }
     bool IsStopped() const { return m_bStop; }
@@ -133,12 +150,30 @@ public:
 
 private:
     void RunLine(const std::string& text, int nRow);
+    // Why the line's project path must not be used (the batch log, the batch file, or a
+    // read line's project that an earlier line of the run has written): the message id
+    // and its text; 0 when it may be used.
+    unsigned CheckProjectPath(const CBatchLine& line, std::string* pText) const;
     // Marks the row failed and counts it; the reason goes to the log and is reported.
     void Fail(int nRow, unsigned nMessage, const std::string& hidden);
 
     std::string m_strPath;
     // The line of the file being run (counted from 1, comments and empty lines included).
     int m_nFileLine = 0;
+    // A file as the run compares them: its resolved path, and its device and inode when
+    // it exists (one file under two names).
+    struct SFileId
+    {
+        std::string strResolved;
+        std::pair<uint64_t, uint64_t> inode{0, 0};
+        bool bExists = false;
+        static SFileId Of(const std::string& path);
+        bool Same(const SFileId& other) const;
+    };
+    SFileId m_logId, m_jobId;
+    // The projects that read lines of this run have saved, with their lines in the file.
+    std::map<std::string, int> m_writtenPaths;
+    std::map<std::pair<uint64_t, uint64_t>, int> m_writtenInodes;
 
     CBatchHost& m_host;
     bool m_bStop = false;

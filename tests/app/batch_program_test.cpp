@@ -31,6 +31,7 @@
 #include <memory>
 #include <sstream>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -77,7 +78,8 @@ struct SRun
 // The program with the arguments, its own settings folder, stderr into a file; killed
 // after the time-out (a hang guard). `whileRunning` is called every few milliseconds with
 // the process id while the program runs (a test may signal it). Without bFreshSettings
-// the settings are those of a user who worked with a Q90S before.
+// the settings are those of a user who worked with a Q90S before. `extraEnv` sets ("NAME=value")
+// or removes ("!NAME") variables of the program's environment.
 SRun RunProgram(const fs::path& dir, const std::vector<std::string>& args, std::chrono::seconds timeout,
                 bool bFreshSettings = false, const std::function<void(pid_t)>& whileRunning = nullptr,
                 const std::vector<std::string>& extraEnv = {})
@@ -96,7 +98,13 @@ SRun RunProgram(const fs::path& dir, const std::vector<std::string>& args, std::
             env.emplace_back(*e);
     env.push_back("VASKORA_CONFIG_DIR=" + configDir.string());
     env.push_back("QT_QPA_PLATFORM=offscreen");
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    // An extra "NAME=value" takes the place of NAME's value; "!NAME" removes NAME.
+    for (const std::string& extra : extraEnv) {
+        const std::string name = extra[0] == '!' ? extra.substr(1) + "=" : extra.substr(0, extra.find('=') + 1);
+        std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+        if (extra[0] != '!')
+            env.push_back(extra);
+    }
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -591,11 +599,29 @@ TEST_F(BatchProgram, QuietRunShowsNoWindowAndReportsEachFailedLineOnStderr)
 // the log as they stood. A bad or missing batch file ends with 2 (the job failed, not the
 // program) and says which file and line; an empty one says it holds no job line; the
 // log's non-printable bytes are escaped. In English and German.
+// Mended too: /dev/zero as the batch file grew the program by gigabytes and a FIFO blocked
+// it for ever (neither ended on SIGTERM), and an empty project file was run as an empty
+// job. A file that is not a regular one is not read, a job larger than a batch file may be
+// is not run (each named, status 2), and an empty project fails to open as a project.
 TEST_F(BatchProgram, BadMissingEmptyAndBinaryBatchFilesAreNamedAndEscaped)
 {
     const fs::path bad = m_dir / "bad.txt", empty = m_dir / "empty.txt", junk = m_dir / "junk.txt";
     WriteJob(bad, {"; the plant", "", "/tmp/a.vkt|1|0|9600|1|0|0", "/tmp/b.vkt|1|0|9600|1|0"});
     WriteJob(empty, {});
+    const fs::path fifo = m_dir / "jobs.fifo", folder = m_dir / "jobs", big = m_dir / "big.txt",
+                   emptyProject = m_dir / "empty.vkt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(folder);
+    WriteJob(emptyProject, {});
+    {
+        // Job lines to beyond 32 MiB, the most a batch file may hold.
+        std::string lines;
+        for (int i = 0; i < 10000; ++i)
+            lines += "/tmp/plant/controller-" + std::to_string(i) + ".vkt|9|0|9600|1|0|0\r\n";
+        std::ofstream out(big, std::ios::binary);
+        for (size_t size = 0; size <= 32u * 1024 * 1024; size += lines.size())
+            out << lines;
+    }
     // A job line with terminal controls and a byte of no UTF-8 sequence in its path; it
     // fails at its port.
     WriteJob(junk, {std::string("/tmp/p\x1b[31m\x01\xff.vkt|9|0|0|1|0|0")});
@@ -613,6 +639,11 @@ TEST_F(BatchProgram, BadMissingEmptyAndBinaryBatchFilesAreNamedAndEscaped)
         {"missing, German", "german", m_dir / "missing.txt", 2, 63394},
         {"empty", "english", empty, 0, 63392},   {"empty, German", "german", empty, 0, 63392},
         {"binary", "english", junk, 2, 63391},
+        {"FIFO", "english", fifo, 2, 63440},     {"device", "english", "/dev/zero", 2, 63440},
+        {"device, German", "german", "/dev/zero", 2, 63440},
+        {"folder", "english", folder, 2, 63440}, {"too large", "english", big, 2, 63442},
+        {"too large, German", "german", big, 2, 63442},
+        {"empty project", "english", emptyProject, 1, 63023},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -628,7 +659,14 @@ TEST_F(BatchProgram, BadMissingEmptyAndBinaryBatchFilesAreNamedAndEscaped)
             text.FormatRes(c.nMessage, c.job.string(), std::strerror(ENOENT));
             break;
         case 63392:
+        case 63440:
             text.FormatRes(c.nMessage, c.job.string());
+            break;
+        case 63442:
+            text.FormatRes(c.nMessage, c.job.string(), 32);
+            break;
+        case 63023:
+            text = Res(c.nMessage);
             break;
         default:
             text.FormatRes(c.nMessage, c.job.string(), 1, Res(63025));
@@ -654,6 +692,98 @@ TEST_F(BatchProgram, BadMissingEmptyAndBinaryBatchFilesAreNamedAndEscaped)
         }
     }
     SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+}
+
+// Mended: a read line whose project was the batch log saved the project there, and the
+// run's log was then appended to it; the batch file itself could be written over in the
+// same way, and so could a project that an earlier read line of the run had saved. Such a
+// line fails, named (on stderr with its line in the file), and touches nothing; reading
+// a project and writing it back runs as before.
+TEST_F(BatchProgram, ALineMayNotWriteOverTheLogTheJobOrAProjectOfTheRun)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    const std::string where = "|61|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0";
+    const fs::path project = m_dir / "p.vkt", log = m_dir / "VaskBatch.prt", job = m_dir / "job.txt";
+    const std::vector<std::string> lines = {
+        project.string() + where + "|read",                    // 1: read and saved
+        (m_dir / "." / "p.vkt").string() + where + "|read",   // 2: p.vkt again
+        log.string() + where + "|read",                        // 3: the batch log
+        job.string() + where + "|read",                        // 4: the batch file
+        project.string() + where,                              // 5: written back
+    };
+    WriteJob(job, lines);
+    const std::string jobText = ReadText(job);
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", job.string()}, kGuard);
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nSignal, 0) << run.err;
+    EXPECT_EQ(run.nExitCode, 2) << run.err;
+    EXPECT_EQ(ReadText(job), jobText) << "the job is as it was";
+    const std::string logText = ReadText(log);
+    EXPECT_EQ(logText.find("[\\SingleEngineering]"), std::string::npos) << "no project in the log";
+    const std::vector<std::string> parts = LogParts(logText);
+    ASSERT_EQ(parts.size(), lines.size()) << logText;
+    EXPECT_NE(FindLine(parts[0], Res(62465)), std::string::npos) << parts[0];
+    EXPECT_NE(FindLine(parts[4], Res(62240)), std::string::npos) << "written back\n" << parts[4];
+    EXPECT_EQ(SavedDeviceType(project), 2);
+    CLocString again, isLog, isJob;
+    again.FormatRes(63446, (m_dir / "." / "p.vkt").string(), 1);
+    isLog.FormatRes(63444, log.string());
+    isJob.FormatRes(63445, job.string());
+    const std::pair<int, std::string> refused[] = {{2, again}, {3, isLog}, {4, isJob}};
+    for (const auto& [nLine, text] : refused) {
+        SCOPED_TRACE(nLine);
+        EXPECT_NE(FindLine(parts[nLine - 1], text), std::string::npos) << parts[nLine - 1];
+        CLocString report;
+        report.FormatRes(63391, job.string(), nLine, text);
+        EXPECT_NE(run.err.find("Orvandel: " + std::string(report) + "\n"), std::string::npos) << run.err;
+    }
+}
+
+// Mended: a quiet run under a DISPLAY whose server does not answer (a scheduler's
+// inherited environment) aborted in Qt's start (status 134, no log). A quiet run needs no
+// display and runs; a start whose platform cannot start (the display named by
+// QT_QPA_PLATFORM, or a start with windows) ends with status 1 and the reason, no abort.
+TEST_F(BatchProgram, AStartUnderADisplayThatDoesNotAnswer)
+{
+    // A display number nobody serves: no socket, no TCP port of that number.
+    std::string display;
+    for (int n = 4711; n < 4811 && display.empty(); ++n)
+        if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(n)))
+            display = ":" + std::to_string(n);
+    ASSERT_FALSE(display.empty());
+    const fs::path job = m_dir / "job.txt";
+    WriteJob(job, {(m_dir / "p.vkt").string() + "|9|0|9600|1|0|0"}); // fails at its port, at once
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> args, env;
+        int nExit;
+        bool bRan;
+    } cases[] = {
+        {"quiet", {"/quiet", "/language=english", job.string()}, {"!QT_QPA_PLATFORM", "!WAYLAND_DISPLAY"}, 2, true},
+        {"quiet, platform named", {"/quiet", "/language=english", job.string()},
+         {"QT_QPA_PLATFORM=xcb", "!WAYLAND_DISPLAY"}, 1, false},
+        {"with windows", {"/language=english", job.string()}, {"!QT_QPA_PLATFORM", "!WAYLAND_DISPLAY"}, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_dir / "VaskBatch.prt");
+        std::vector<std::string> env = c.env;
+        env.push_back("DISPLAY=" + display);
+        const SRun run = RunProgram(m_dir, c.args, kGuard, false, nullptr, env);
+        ASSERT_TRUE(run.bEnded) << run.err;
+        EXPECT_EQ(run.nSignal, 0) << "no abort\n" << run.err;
+        EXPECT_EQ(run.nExitCode, c.nExit) << run.err;
+        EXPECT_EQ(fs::exists(m_dir / "VaskBatch.prt"), c.bRan) << run.err;
+        if (c.bRan) {
+            CLocString failed;
+            failed.FormatRes(63391, job.string(), 1, Res(63025));
+            EXPECT_NE(run.err.find(failed), std::string::npos) << run.err;
+        } else {
+            EXPECT_NE(run.err.find("Orvandel: the program could not start: "), std::string::npos) << run.err;
+        }
+    }
 }
 
 // A first batch run on a new installation: no device type stored yet. The read takes the

@@ -3,13 +3,16 @@
 // of whole files through a host that records what the run asks of the program.
 #include "comm/batchinterface.h"
 #include "comm/interfacesettings.h"
+#include "project/batchfile.h"
 #include "project/batchrun.h"
 #include "projecttest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <sys/stat.h>
 
 using namespace projecttest;
 
@@ -85,7 +88,27 @@ INSTANTIATE_TEST_SUITE_P(
         SLineCase {"PortEmptyRefused", "a.vkt||2|9600|1|0|0", 63025, 1, false, 0, 1, 0, "0.0.0.0"},
         SLineCase {"PortZeroIsSimulation", "a.vkt|0|2|9600|1|0|0", 0, 0, false, 0, 1, 0, "0.0.0.0"},
         // Other fields keep the rule: no number reads as 0.
-        SLineCase {"ParityNoNumberIsZero", "a.vkt|1|x|9600|1|0|0", 0, 0, false, 1, 1, 0, "0.0.0.0"}),
+        SLineCase {"ParityNoNumberIsZero", "a.vkt|1|x|9600|1|0|0", 0, 0, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"DownloadFieldsNoNumberAreNo", "a.vkt|1|2|9600|1|x||read", 0, 0, true, 1, 1, 0, "0.0.0.0"},
+        // Mended: the two download switches took any number (a "no" unless 1).
+        SLineCase {"ComParaHugeRefused", "a.vkt|1|2|9600|1|99999999999|0", 63447, 63447, false, 1, 1, 0,
+                   "0.0.0.0"},
+        SLineCase {"ComParaNegativeRefused", "a.vkt|61|0|0|1;10.1.2.3|-5|1", 63447, 63447, false, 61, 1, 502,
+                   "10.1.2.3"},
+        SLineCase {"XcorrPara2Refused", "a.vkt|1|2|9600|1|1|2", 63448, 63448, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"XcorrParaNegativeRefused", "a.vkt|1|2|9600|1|0|-5|read", 63448, 63448, true, 1, 1, 0,
+                   "0.0.0.0"},
+        // Mended: an Ethernet address was not looked at; a negative or wide one reached the
+        // driver cut to 16 bits ("Device error -1." or another unit).
+        SLineCase {"EthernetNegativeAddress", "a.vkt|61|0|0|-5;10.1.2.3|0|0", 63030, 6, false, 61, -5, 502,
+                   "10.1.2.3"},
+        SLineCase {"EthernetAddress256", "a.vkt|62|0|0|256;10.1.2.3;5020|0|0", 63030, 6, false, 62, 256, 5020,
+                   "10.1.2.3"},
+        SLineCase {"EthernetAddressWide", "a.vkt|61|0|0|65537;10.1.2.3|0|0", 63030, 6, false, 61, 65537, 502,
+                   "10.1.2.3"},
+        SLineCase {"EthernetAddress255Accepted", "a.vkt|62|0|0|255;10.1.2.3|0|0", 0, 0, false, 62, 255, 502,
+                   "10.1.2.3"},
+        SLineCase {"SerialNegativeAddress", "a.vkt|1|2|9600|-1|0|0", 63030, 6, false, 1, -1, 0, "0.0.0.0"}),
     [](const ::testing::TestParamInfo<SLineCase>& info) { return std::string(info.param.name); });
 
 TEST(BatchLine, HugeNumbersSaturateInsteadOfWrapping)
@@ -409,5 +432,263 @@ TEST_F(BatchRunTest, StopEndsAfterTheCurrentLine)
     EXPECT_EQ(run.Failures(), 1);
     EXPECT_EQ(run.LastResultCode(), 12);
 }
+
+// ---- the batch file as a file ------------------------------------------------------------
+
+// The limit of a batch file's size the messages name (the README says it too).
+constexpr int kLimitMiB = 32;
+
+// A job of `count` write lines that fail at their port code (nothing is opened for them).
+std::string FailingLines(size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += "/plant/area 7/line 12/controller-" + std::to_string(100000 + i) + ".vkt|9|0|9600|1|0|0\r\n";
+    return text;
+}
+
+// Mended: a FIFO as the batch file blocked for ever, a device (/dev/zero) was read without
+// end into memory. Neither is opened: the test and the run say at once that it is no
+// regular file, naming it. A link to a job is read as the job.
+TEST_F(BatchRunTest, OnlyARegularFileIsReadAndNothingWaitsForIt)
+{
+    const std::string fifo = Path("jobs.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(Path("folder"));
+    fs::create_symlink(fifo, Path("fifo-link.txt"));
+    for (const std::string& path : {fifo, std::string("/dev/zero"), Path("folder"), Path("fifo-link.txt")}) {
+        SCOPED_TRACE(path);
+        m_host = CFakeHost();
+        EXPECT_EQ(IsBatchFile(path), -1);
+        CBatchRun run(m_host);
+        EXPECT_FALSE(run.Run(path));
+        EXPECT_TRUE(m_host.calls.empty());
+        EXPECT_TRUE(m_host.log.empty()) << "nothing ran";
+        CLocString text;
+        text.FormatRes(IDS_BATCH_FILE_NOT_REGULAR, path);
+        EXPECT_EQ(m_host.reports, std::vector<std::string>({text}));
+    }
+    m_host = CFakeHost();
+    const std::string job = Job("a.vkt|1|2|9600|1|0|0\n");
+    fs::create_symlink(job, Path("job-link.txt"));
+    EXPECT_EQ(IsBatchFile(Path("job-link.txt")), 1);
+    CBatchRun run(m_host);
+    EXPECT_TRUE(run.Run(Path("job-link.txt")));
+    EXPECT_EQ(m_host.calls, std::vector<std::string>({"open a.vkt", "write"}));
+}
+
+// A job of 100,000 lines runs (each line is run: here each fails at its port); a job
+// beyond the limit is refused before its first line, with the limit named.
+TEST_F(BatchRunTest, AJobOf100000LinesRunsAndOneBeyondTheLimitIsRefused)
+{
+    const std::string job = Job(FailingLines(100000));
+    EXPECT_EQ(IsBatchFile(job), 1);
+    {
+        CBatchRun run(m_host);
+        ASSERT_TRUE(run.Run(job));
+        EXPECT_EQ(run.Lines(), 100000);
+        EXPECT_EQ(run.Failures(), 100000);
+        EXPECT_EQ(m_host.rows.size(), 100000u);
+    }
+    // Whole job lines up to beyond the limit.
+    const std::string lines = FailingLines(100000);
+    {
+        std::ofstream out(job, std::ios::binary);
+        for (size_t size = 0; size <= static_cast<size_t>(kLimitMiB) * 1024 * 1024; size += lines.size())
+            out << lines;
+    }
+    EXPECT_EQ(IsBatchFile(job), -1);
+    m_host = CFakeHost();
+    CBatchRun run(m_host);
+    EXPECT_FALSE(run.Run(job));
+    EXPECT_TRUE(m_host.rows.empty()) << "no line ran";
+    CLocString text;
+    text.FormatRes(IDS_BATCH_FILE_TOO_LARGE, job, kLimitMiB);
+    EXPECT_NE(text.find(std::to_string(kLimitMiB)), std::string::npos) << text;
+    EXPECT_EQ(m_host.reports, std::vector<std::string>({text}));
+}
+
+// A job that grows beyond the limit while it runs (something keeps writing to it) stops
+// at the limit, says so, and does not count as done.
+TEST_F(BatchRunTest, AJobGrowingBeyondTheLimitWhileItRunsStopsThere)
+{
+    const std::string job = Job("a.vkt|1|2|9600|1|0|0\nb.vkt|1|2|9600|1|0|0\n");
+    bool bGrown = false;
+    m_host.onWait = [&] {
+        if (bGrown)
+            return;
+        bGrown = true;
+        std::ofstream out(job, std::ios::binary | std::ios::app);
+        const std::string comment = "; " + std::string(1024 * 1024, 'x') + "\n";
+        for (int i = 0; i <= kLimitMiB; ++i)
+            out << comment;
+        out << "c.vkt|1|2|9600|1|0|0\n";
+    };
+    CBatchRun run(m_host);
+    ASSERT_TRUE(run.Run(job));
+    EXPECT_EQ(run.Lines(), 2) << "the line beyond the limit did not run";
+    EXPECT_EQ(run.Failures(), 1);
+    EXPECT_EQ(run.LastResultCode(), static_cast<long>(IDS_BATCH_FILE_GREW));
+    CLocString text;
+    text.FormatRes(IDS_BATCH_FILE_GREW, job, kLimitMiB);
+    ASSERT_FALSE(m_host.log.empty());
+    EXPECT_EQ(m_host.log.back(), text);
+    EXPECT_EQ(m_host.reports, std::vector<std::string>({text}));
+}
+
+// Mended: a UTF-8 byte-order mark (an editor's) was taken as the start of the first line:
+// its project path failed, and a first comment line made the file no batch file.
+TEST_F(BatchRunTest, AByteOrderMarkIsNoPartOfTheFirstLine)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"job line first", "\xEF\xBB\xBF" "a.vkt|1|2|9600|1|0|0\r\n", {"open a.vkt", "write"}},
+        {"comment first", "\xEF\xBB\xBF; plant 3\r\nb.vkt|1|2|9600|1|0|0|read\r\n", {"new", "read", "save b.vkt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_host = CFakeHost();
+        const std::string job = Job(c.text);
+        EXPECT_EQ(IsBatchFile(job), 1);
+        CBatchRun run(m_host);
+        ASSERT_TRUE(run.Run(job));
+        EXPECT_EQ(m_host.calls, c.calls);
+        EXPECT_EQ(run.Lines(), 1);
+        EXPECT_EQ(run.Failures(), 0);
+    }
+}
+
+// Mended: an empty project file named on the command line was run as a batch file (an
+// empty file is one). A project file (".vkt") without a job line is a damaged project;
+// other files keep the rule.
+TEST_F(BatchRunTest, AProjectFileWithoutAJobLineIsNoBatchFile)
+{
+    const struct
+    {
+        const char* name;
+        const char* text;
+        int nResult;
+    } cases[] = {
+        {"p.vkt", "", 0},
+        {"P.VKT", "", 0},
+        {"blank.vkt", "  \r\n; a comment\r\n", 0},
+        {"job.vkt", "a.vkt|1|2|9600|1|0|0\r\n", 1},
+        {"empty.txt", "", 1},
+        {"empty", "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Path(c.name);
+        std::ofstream(path, std::ios::binary) << c.text;
+        EXPECT_EQ(IsBatchFile(path), c.nResult);
+    }
+}
+
+// ---- project paths a line may not use ------------------------------------------------------
+
+struct SPathRow
+{
+    std::string line;   // {D} is the job's folder
+    unsigned nMessage;  // 0: the line runs
+    int nWrittenBy = 0; // the line in the file that wrote the project (the message's number)
+    std::string path;   // the project as the message names it (as written in the line)
+};
+
+struct SPathCase
+{
+    const char* name;
+    std::vector<SPathRow> rows;
+};
+
+std::ostream& operator<<(std::ostream& os, const SPathCase& c)
+{
+    return os << c.name;
+}
+
+const std::string kWhere = "|61|0|0|1;127.0.0.1;5020|0|0";
+
+// Mended: a read line whose project was the batch log saved the project there, and the
+// run's log was then appended to it; the batch file itself, or a project an earlier read
+// line of the run had saved, was written over the same way. Such a line fails, named,
+// before anything is opened or created; reading a project and writing it back still runs.
+class BatchProjectPaths : public BatchRunTest, public ::testing::WithParamInterface<SPathCase>
+{
+};
+
+TEST_P(BatchProjectPaths, RefusedWithTheirReason)
+{
+    const SPathCase& c = GetParam();
+    const std::string dir = m_dir.string();
+    fs::create_directory(m_dir / "sub");
+    fs::create_directory_symlink(m_dir, m_dir / "link");
+    const auto expand = [&](std::string text) {
+        for (size_t at; (at = text.find("{D}")) != std::string::npos;)
+            text.replace(at, 3, dir);
+        return text;
+    };
+    std::string text;
+    for (const SPathRow& row : c.rows)
+        text += expand(row.line) + "\n";
+    CBatchRun run(m_host);
+    ASSERT_TRUE(run.Run(Job(text)));
+    int nFailed = 0, nRow = 0;
+    size_t nTransfers = 0;
+    for (const SPathRow& row : c.rows) {
+        if (row.line[0] == ';')
+            continue;
+        ++nRow;
+        SCOPED_TRACE(expand(row.line));
+        if (row.nMessage == 0) {
+            ++nTransfers;
+            EXPECT_FALSE(m_host.failed[nRow]) << m_host.hiddens[nRow];
+            continue;
+        }
+        ++nFailed;
+        CLocString message;
+        if (row.nMessage == IDS_BATCH_PROJECT_WRITTEN_BEFORE)
+            message.FormatRes(row.nMessage, expand(row.path), row.nWrittenBy);
+        else
+            message.FormatRes(row.nMessage, expand(row.path));
+        EXPECT_TRUE(m_host.failed[nRow]);
+        EXPECT_EQ(m_host.hiddens[nRow], message);
+        EXPECT_NE(std::find(m_host.log.begin(), m_host.log.end(), message), m_host.log.end());
+    }
+    EXPECT_EQ(run.Failures(), nFailed);
+    // Only the lines that run reach a project and a device.
+    const size_t nReached = static_cast<size_t>(
+        std::count_if(m_host.calls.begin(), m_host.calls.end(), [](const std::string& call) {
+            return call == "read" || call == "write";
+        }));
+    EXPECT_EQ(nReached, nTransfers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, BatchProjectPaths,
+    ::testing::Values(
+        SPathCase {"ReadIntoTheBatchLog",
+                   {{"{D}/VaskBatch.prt" + kWhere + "|read", IDS_BATCH_PROJECT_IS_LOG, 0, "{D}/VaskBatch.prt"}}},
+        SPathCase {"WriteFromTheBatchLogByAnotherName",
+                   {{"{D}/sub/../VaskBatch.prt" + kWhere, IDS_BATCH_PROJECT_IS_LOG, 0, "{D}/sub/../VaskBatch.prt"}}},
+        SPathCase {"ReadIntoTheBatchFile",
+                   {{"{D}/link/job.txt" + kWhere + "|read", IDS_BATCH_PROJECT_IS_JOB, 0, "{D}/link/job.txt"}}},
+        SPathCase {"SecondReadIntoOneProject",
+                   {{"{D}/p.vkt" + kWhere + "|read", 0, 0, ""},
+                    {"; the same device again", 0, 0, ""},
+                    {"{D}/./p.vkt" + kWhere + "|read", IDS_BATCH_PROJECT_WRITTEN_BEFORE, 1, "{D}/./p.vkt"}}},
+        SPathCase {"ReadThroughALinkedFolder",
+                   {{"{D}/p.vkt" + kWhere + "|read", 0, 0, ""},
+                    {"{D}/q.vkt" + kWhere + "|read", 0, 0, ""},
+                    {"{D}/link/q.vkt" + kWhere + "|read", IDS_BATCH_PROJECT_WRITTEN_BEFORE, 2, "{D}/link/q.vkt"}}},
+        SPathCase {"ReadThenWriteBack",
+                   {{"{D}/p.vkt" + kWhere + "|read", 0, 0, ""}, {"{D}/p.vkt" + kWhere, 0, 0, ""}, {"{D}/p.vkt" + kWhere, 0, 0, ""}}},
+        SPathCase {"OtherFoldersOtherProjects",
+                   {{"{D}/p.vkt" + kWhere + "|read", 0, 0, ""},
+                    {"{D}/sub/p.vkt" + kWhere + "|read", 0, 0, ""},
+                    {"{D}/sub/VaskBatch.prt" + kWhere + "|read", 0, 0, ""}}}),
+    [](const ::testing::TestParamInfo<SPathCase>& info) { return std::string(info.param.name); });
 
 } // namespace
