@@ -357,4 +357,18 @@ void CBatchDlg::EndLine()
 {
     if (CVaskoraApp* pApp = GetVaskoraApp())
         pApp->KeepBatchLog();
+    ReleaseProject();
+}
+
+void CBatchDlg::ReleaseProject()
+{
+    // The line's result is in its row and the log, and a read project is saved: the
+    // project goes with its windows, so that a job of many lines holds no more than one.
+    if (CVaskoraDoc* pDoc = LiveDocument())
+        pDoc->OnCloseDocument();
+    m_pDoc = nullptr;
+    // What the line closed (its windows, the progress window) is deleted only once the
+    // event loop that asked for it gets control again, and the run keeps it until the
+    // job's end: deleted now, before the next line walks a tree holding it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

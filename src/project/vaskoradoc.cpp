@@ -462,6 +462,10 @@ void CVaskoraDoc::OnProjectInfo()
 
 void CVaskoraDoc::OpenDefaultWindows(bool bNew)
 {
+    // A quiet batch run shows no window: its projects are read, written and saved with
+    // none but the anchor, which holds the document.
+    if (g_appState.m_bQuiet && g_appState.m_bBatchMode)
+        return;
     // Windows whose frames are not part of the program are passed over; a wizard that is
     // not part of it leaves its place to the parameter window, so that the project always
     // shows a window of its own.

@@ -83,7 +83,8 @@ public:
     void CommitTableEdits();
     // The default windows of a new or opened project and closing all frames. The
     // windows themselves come with the window commands; here only the main window
-    // learns the device type, and the anchor is turned on and off.
+    // learns the device type, and the anchor is turned on and off. A quiet batch run
+    // opens none (its project keeps the anchor).
     void OpenDefaultWindows(bool bNew);
     void CloseAllFrames();
     // What a window command does with a frame that is open already, by the window-command

@@ -1,8 +1,10 @@
 // The batch dialog in the program's main window (offscreen) against the emulator: File
 // Open of a job runs it and the program stays, a failed row's click shows its reason, the
 // first Cancel ends the run after the current line and the notification counts the
-// failures so far, and a document a line left modified is dropped without a question.
+// failures so far, a document a line left modified is dropped without a question, and a
+// job of many lines leaves no more open than its first line did.
 #include "app/batchdlg.h"
+#include "app/vaskoraapp.h"
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
 #include "common/cuttexts.h"
@@ -14,11 +16,13 @@
 #include "ui/vsflexgridx.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QTimer>
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 using namespace mainframetest;
 using namespace projecttest;
@@ -242,6 +246,75 @@ TEST_F(BatchDialog, ADocumentALineLeftModifiedIsDroppedUnasked)
     for (const std::string& t : m_prompts.m_texts)
         EXPECT_NE(t, std::string(question));
     EXPECT_EQ(ReadBytes(first), before) << "its file stays as it was";
+}
+
+// What is open: the projects, the main window's project windows, and the top-level
+// windows, a closed one not yet deleted among them (it still holds its memory, and every
+// progress window's show and close walks it).
+struct SOpen
+{
+    size_t nProjects = 0;
+    qsizetype nProjectWindows = 0;
+    qsizetype nTopLevel = 0;
+    bool operator==(const SOpen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const SOpen& open)
+{
+    return out << open.nProjects << " projects, " << open.nProjectWindows << " project windows, " << open.nTopLevel
+               << " top-level windows";
+}
+
+// The program's own application object: a read line makes its project through the
+// program's New, starting as a Q90S (the emulator's device).
+class BatchDialogOfTheProgram : public BatchDialog
+{
+protected:
+    std::unique_ptr<CWinApp> MakeApp() override
+    {
+        auto pApp = std::make_unique<CVaskoraApp>();
+        pApp->m_newDevice = Device(TYPE_QV90);
+        return pApp;
+    }
+    SOpen Open() const
+    {
+        return {m_pTemplate->GetDocuments().size(), m_pFrame->GetMdiArea()->subWindowList().size(),
+                QApplication::topLevelWidgets().size()};
+    }
+};
+
+TEST_F(BatchDialogOfTheProgram, TwentyReadLinesLeaveNoMoreOpenThanTheFirst)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+    constexpr int kLines = 20;
+    std::vector<std::string> projects, lines;
+    for (int i = 1; i <= kLines; ++i) {
+        projects.push_back(Path(("plant" + std::to_string(i) + ".vkt").c_str()));
+        lines.push_back(projects.back() + "|" + Tcp(m_emulator.TcpPort()) + "|read");
+    }
+    std::optional<SOpen> afterFirst, afterAll;
+    RunJob(Job(lines), [&](CBatchDlg& dlg) {
+        // The second line's row comes once the first line has ended.
+        QObject::connect(dlg.GetGrid()->model(), &QAbstractItemModel::rowsInserted, &dlg, [&] {
+            if (!afterFirst && dlg.GetGrid()->GetRows() == 3)
+                afterFirst = Open();
+        });
+        // However long a line takes on a busy machine: only a run whose rows stop coming fails.
+        EXPECT_TRUE(testutil::WaitWhileMoving([&] { return dlg.IsStopped() && dlg.GetDlgItem(IDOK)->isEnabled(); },
+                                              [&] { return static_cast<long long>(dlg.GetGrid()->GetRows()); }));
+        afterAll = Open();
+        CVSFlexGridX& g = *dlg.GetGrid();
+        ASSERT_EQ(g.GetRows(), kLines + 1);
+        for (int row = 1; row <= kLines; ++row)
+            EXPECT_EQ(g.GetTextMatrix(row, 7), Res(62465)) << "line " << row << ": " << g.GetTextMatrix(row, 8);
+        dlg.GetItem<QPushButton>(IDOK)->click();
+    });
+    ASSERT_TRUE(afterFirst.has_value());
+    ASSERT_TRUE(afterAll.has_value());
+    EXPECT_EQ(*afterAll, *afterFirst) << "after " << kLines << " lines against after the first";
+    EXPECT_EQ(afterAll->nProjects, 0u) << "each line's project closes when the line ends";
+    for (const std::string& project : projects)
+        EXPECT_TRUE(fs::exists(project)) << project << ": each read project is saved";
 }
 
 } // namespace

@@ -33,14 +33,16 @@ protected:
             ASSERT_TRUE(g_language.Init({m_cLanguage == 'G' ? "/language=german" : "/language=english"}));
         }
         g_appState.m_bClosing = false;
-        m_pApp = std::make_unique<CWinApp>();
+        m_pApp = MakeApp();
         m_pFrame = MakeFrame();
         ASSERT_TRUE(m_pFrame->Create(137));
         m_pApp->m_pMainWnd = m_pFrame;
         m_pTemplate = CVaskoraDoc::RegisterTemplate(*m_pApp, 349);
         m_pFrame->ShowWindow(SW_SHOW);
     }
-    // The main window the fixture creates (a test may watch its messages).
+    // The application and the main window the fixture creates (a test may watch the
+    // window's messages, or need the program's own application object).
+    virtual std::unique_ptr<CWinApp> MakeApp() { return std::make_unique<CWinApp>(); }
     virtual CMainFrame* MakeFrame() { return new CMainFrame; }
     void TearDown() override
     {

@@ -535,6 +535,33 @@ TEST_F(ProjectInfo, NewProjectOpensItAndTheAnchorGoes)
     EXPECT_EQ(closed.m_nCheck, 0);
 }
 
+// A quiet batch run shows nothing: its new project opens none of the default windows and
+// keeps the anchor that holds it; a batch run that is shown opens them as File New does.
+TEST_F(ProjectInfo, AQuietBatchRunsProjectOpensNoWindow)
+{
+    struct SCase
+    {
+        bool bQuiet;
+        bool bWindows;
+    };
+    g_appState.m_bBatchMode = true;
+    for (const SCase c : {SCase{false, true}, SCase{true, false}}) {
+        g_appState.m_bQuiet = c.bQuiet;
+        CVaskoraDoc* pDoc = NewProject();
+        ASSERT_NE(pDoc, nullptr);
+        QApplication::processEvents();
+        int nOpen = 0;
+        for (CMDIChildWnd* pFrame : pDoc->GetFrames())
+            nOpen += pFrame->IsWindow() && !pFrame->IsClosing() ? 1 : 0;
+        EXPECT_EQ(CVaskoraDoc::IsWindowAlive(pDoc->m_pProjectInfoFrame), c.bWindows) << "quiet " << c.bQuiet;
+        EXPECT_EQ(CVaskoraDoc::IsWindowAlive(pDoc->m_pAnchorFrame), !c.bWindows) << "quiet " << c.bQuiet;
+        EXPECT_EQ(nOpen, 1) << "quiet " << c.bQuiet << ": the information window or the anchor";
+        EXPECT_EQ(pDoc->GetDeviceCount(), 1);
+        pDoc->OnCloseDocument();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(ProjectInfo, WindowCommandTogglesActivatesOrClosesTheActiveOneByMode)
 {
     CVaskoraDoc* pDoc = NewProject();
