@@ -67,7 +67,7 @@ def main():
         copy = os.path.join(work, "Orvandel")
         # cp -a keeps the servers' hard links as hard links (over a hundred names of a
         # few images) and the links as links.
-        subprocess.run(["cp", "-a", program_folder, copy], check=True)
+        subprocess.run(["cp", "-a", "--reflink=auto", program_folder, copy], check=True)
         ours = set(os.listdir(copy))
 
         elf_files, seen = [], set()
