@@ -108,7 +108,8 @@ CEmulatorProcess& Emulator()
 {
     static CEmulatorProcess* emulator = [] {
         auto* e = new CEmulatorProcess();
-        if (!e->Start({"--unit", "1:HLM", "--tcp"})) {
+        // The ring's file lies in the folder the emulator may read files from.
+        if (!e->Start({"--unit", "1:HLM", "--tcp", "--files", Folder().string()})) {
             std::fprintf(stderr, "emulator: %s\n", e->Error().c_str());
             std::exit(1);
         }

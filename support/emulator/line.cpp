@@ -6,8 +6,14 @@
 #include "platform/textutil.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -402,6 +408,46 @@ CEmulatedLine::IsoReply CEmulatedLine::HandleIso(int address, const std::string&
     return reply;
 }
 
+std::FILE* CEmulatedLine::OpenControlFile(const std::string& name, std::string& error) const
+{
+    // The control port listens on loopback, where every local user reaches it: it hands out
+    // no file of the emulator's user but those of the folder given for that.
+    if (m_strFilesFolder.empty()) {
+        error = "no folder for files: the emulator reads files only from the folder of --files <folder>";
+        return nullptr;
+    }
+    // A relative name is taken inside the folder; ".." and symbolic links are resolved
+    // before the check, so neither leads out of it.
+    const std::string path = !name.empty() && name[0] == '/' ? name : m_strFilesFolder + "/" + name;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) {
+        error = "cannot read " + name;
+        return nullptr;
+    }
+    const std::string resolved(real);
+    std::free(real);
+    const std::string inside = m_strFilesFolder == "/" ? "/" : m_strFilesFolder + "/";
+    if (resolved.compare(0, inside.size(), inside) != 0) {
+        error = name + " is not inside the folder for files " + m_strFilesFolder;
+        return nullptr;
+    }
+    // Not blocking on a FIFO's open; the resolved path has no link left to follow.
+    const int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = fd < 0 ? "cannot read " + name : name + " is not a regular file";
+        if (fd >= 0)
+            ::close(fd);
+        return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        error = "cannot read " + name;
+    }
+    return file;
+}
+
 std::vector<std::string> CEmulatedLine::Command(const std::string& line)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -529,7 +575,12 @@ std::vector<std::string> CEmulatedLine::Command(const std::string& line)
         std::string error;
         if (!u)
             return {"error no unit " + w[1]};
-        if (!u->LoadLogger(w[2], start, end, error))
+        std::FILE* file = OpenControlFile(w[2], error);
+        if (!file)
+            return {"error " + error};
+        const bool loaded = u->LoadLogger(file, w[2], start, end, error);
+        std::fclose(file);
+        if (!loaded)
             return {"error " + error};
         LogLine("control logger unit " + w[1] + " start " + w[3] + " end " + w[4]);
         return {"ok"};

@@ -79,12 +79,18 @@ public:
 
     bool QuitRequested() const { return m_bQuit.load(); }
     void SetLogFile(FILE* file) { m_pLogFile = file; }
+    // The folder whose files the control commands that read a file may name (its real
+    // path); none (empty): such commands are refused.
+    void SetFilesFolder(const std::string& folder) { m_strFilesFolder = folder; }
 
 private:
     CEmulatedUnit* FindUnit(int unit);
     // The words a system's coupler answers for its modules, from the units behind it.
     void RefreshSystem(CEmulatedUnit& coupler, int modules);
     void LogLine(const std::string& text);
+    // A file named in a control command, opened for reading when its real path lies inside
+    // the folder for files and it is a regular file; null with the reason otherwise.
+    std::FILE* OpenControlFile(const std::string& name, std::string& error) const;
 
     std::mutex m_lock;
     bool m_bFront;
@@ -94,6 +100,7 @@ private:
     std::vector<std::pair<int, int>> m_systems; // coupler address, module count
     std::vector<std::string> m_log;
     FILE* m_pLogFile = nullptr;
+    std::string m_strFilesFolder;
     std::atomic<bool> m_bQuit{false};
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
 };

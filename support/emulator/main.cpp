@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "famdata_embedded.inc"
@@ -47,6 +49,8 @@ const char* const kUsage =
     "  --log <file>                             write the request log to a file ('-': standard output)\n"
     "  --exec <command>                         a control command at start (repeatable)\n"
     "  --family <file>                          a family source whose stems units may name (tests)\n"
+    "  --files <folder>                         the folder whose files control commands may read\n"
+    "                                           (logger); without it they read none\n"
     "  --sinta <address>:<coupler type>:<module type>,...  a Sinta system: the coupler at the address,\n"
     "                                           its modules (operating version 2) at address + 1, + 2, ...\n"
     "Control channel: one command a line on the printed port; see README.md.\n";
@@ -189,6 +193,7 @@ int main(int argc, char** argv)
     std::string logFile;
     std::vector<std::string> commands;
     std::vector<std::string> familyFiles;
+    std::string filesFolder;
     std::vector<std::pair<int, int>> systems; // --sinta: coupler address, module count
     std::string error;
     for (int i = 1; i < argc; ++i) {
@@ -281,6 +286,17 @@ int main(int argc, char** argv)
             systems.emplace_back(static_cast<int>(address), static_cast<int>(modules.size()));
         } else if (arg == "--family" && next(value)) {
             familyFiles.push_back(value);
+        } else if (arg == "--files" && next(value)) {
+            // Its real path: the control commands' files are checked against it.
+            char* real = ::realpath(value.c_str(), nullptr);
+            struct stat st{};
+            if (!real || ::stat(real, &st) != 0 || !S_ISDIR(st.st_mode)) {
+                std::free(real);
+                std::cerr << "emulator: --files " << value << ": not a folder\n";
+                return 2;
+            }
+            filesFolder = real;
+            std::free(real);
         } else {
             std::cerr << "emulator: unknown or incomplete option " << arg << "\n" << kUsage;
             return 2;
@@ -384,6 +400,7 @@ int main(int argc, char** argv)
         return 2;
     }
     line.SetLogFile(log);
+    line.SetFilesFolder(filesFolder);
     for (const std::string& c : commands) {
         const std::vector<std::string> answer = line.Command(c);
         if (answer.back().rfind("error", 0) == 0) {

@@ -331,27 +331,26 @@ bool CEmulatedUnit::LoggerFloat(uint32_t index, float& value) const
     return false;
 }
 
-bool CEmulatedUnit::LoadLogger(const std::string& file, double start, double end, std::string& error)
+bool CEmulatedUnit::LoadLogger(std::FILE* file, const std::string& name, double start, double end,
+                               std::string& error)
 {
     const famdata::LoggerDef& lg = m_family.logger;
     if (lg.block < 0) {
         error = "the unit has no data logger";
         return false;
     }
-    FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) {
-        error = "cannot read " + file;
-        return false;
-    }
     std::vector<uint8_t> ring(static_cast<size_t>(lg.bytes), 0xFF);
-    const size_t got = std::fread(ring.data(), 1, ring.size(), f);
-    const bool longer = std::fgetc(f) != EOF;
-    std::fclose(f);
-    if (longer) {
-        error = file + " is longer than the logger";
+    // The ring's bytes as far as the file goes; the rest stays 0xFF.
+    const size_t got = std::fread(ring.data(), 1, ring.size(), file);
+    (void)got;
+    if (std::ferror(file)) {
+        error = "cannot read " + name;
         return false;
     }
-    (void)got;
+    if (std::fgetc(file) != EOF) {
+        error = name + " is longer than the logger";
+        return false;
+    }
     m_logger = std::move(ring);
     // The positions are the device's floats as they are, checked by nobody here: a test may
     // load positions no device would report.

@@ -13,6 +13,7 @@
 #include <modbus.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,9 +97,10 @@ public:
 
     // Identification word `word` (0 to 7) from now on (the control channel).
     bool SetIdentWord(int word, int16_t value);
-    // Loads the data logger's ring from a file (the bytes from address 0; the rest 0xFF)
-    // and sets its start and end positions. False with a reason.
-    bool LoadLogger(const std::string& file, double start, double end, std::string& error);
+    // Loads the data logger's ring from an open file (`name` for the messages; the bytes
+    // from address 0, the rest 0xFF) and sets its start and end positions. False with a
+    // reason.
+    bool LoadLogger(std::FILE* file, const std::string& name, double start, double end, std::string& error);
 
     const UnitConfig& Config() const { return m_config; }
     const famdata::Family& Family() const { return m_family; }

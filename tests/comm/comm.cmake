@@ -3,7 +3,8 @@
 vaskora_test(test_comm
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/interfacesettings_test.cpp ${CMAKE_CURRENT_LIST_DIR}/modbusconnection_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tolvane_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
-          ${CMAKE_CURRENT_LIST_DIR}/emulatorwindow_test.cpp ${CMAKE_CURRENT_LIST_DIR}/tolvane_timeout_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/emulatorwindow_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorfiles_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tolvane_timeout_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/modbustransfer_test.cpp ${CMAKE_CURRENT_LIST_DIR}/modbuslists_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/serialports_test.cpp ${CMAKE_CURRENT_LIST_DIR}/childend_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/interfacesetup_test.cpp

@@ -408,27 +408,34 @@ class Journey:
         else:
             self.shot(f"{self.n:02d}-channel")
             # The popup opens with no item active: the first key makes the first one
-            # active, Return chooses it.
-            for key in ("Down", "Return"):
-                self.keys(key)
-                time.sleep(0.3)
+            # active (done once the program is idle after it), Return chooses it.
+            self.keys("Down")
+            self.settle()
+            self.keys("Return")
+            self.p.wait_trace("hide", "popup", "", 10, self.mark, what="channel chosen")
         # "Trend - <project>", or "Trend Channel <n> - <project>".
         self.child_or_title("^Trend( .+)? - " + re.escape(self.doc) + "$")
         self.settle()
-        # The recorder draws the simulation's values: the curves in the channel colours
-        # grow from one screenshot to the next. (The value texts beside the graph hold
-        # some pixels of these colours too, about a hundred, and do not grow.)
-        deadline = time.monotonic() + 30
+        self.wait_curve(least=200)
+
+    def wait_curve(self, least=0, timeout=30):
+        """Waits until the trend window draws the simulation's values: the pixels of the
+        channel colours grow past what the first screenshot held, to at least `least`.
+        (The value texts beside the graph hold some pixels of these colours too, about a
+        hundred, and do not grow.)"""
+        deadline = time.monotonic() + timeout
         shot = os.path.join(self.work, "trend.png")
         counts = []
         while True:
-            time.sleep(2)
+            self.p.check_alive("the trend's curve")
             self.x.screenshot(shot)
             counts.append(xdriver.count_colours(shot, CURVE_COLOURS))
-            if len(counts) >= 2 and counts[-1] >= 200 and counts[-1] > counts[-2]:
-                break
+            if len(counts) >= 2 and counts[-1] >= least and counts[-1] > counts[0]:
+                return
             if time.monotonic() > deadline:
-                raise JourneyError(f"no growing curve in the trend window: pixels of the curve colours {counts}")
+                raise JourneyError(f"no growing curve in the trend window: pixels of the curve colours "
+                                   f"{counts[:3]} ... {counts[-3:]}")
+            time.sleep(0.2)
 
     def exit_discarding(self):
         self.menu("f", "Up", "Return")
@@ -450,8 +457,8 @@ class Journey:
         self.menu("w", "t")
         self.child_or_title("^Trend - journey\\.vkt$")
         self.settle()
-        # Let the recorder draw a few seconds of the simulation.
-        time.sleep(3)
+        # The recorder draws the simulation's values (a QV 90p's curves stay thin).
+        self.wait_curve()
 
     def simulation_front(self):
         """The simulation window in front of the trend: the simulated device's panel."""
@@ -462,7 +469,6 @@ class Journey:
     def tile(self):
         self.menu("w", "h")
         self.settle()
-        time.sleep(1.5)
 
     def offline(self):
         self.menu("d", "o")
@@ -605,7 +611,7 @@ class Journey:
         """Help > Readme starts the readme viewer: its window comes up inside the screen."""
         self.menu("h", "r")
         wid = self.p.wait_window("^Readme$", 30, what="the readme window")
-        time.sleep(0.5)  # placed by the window manager once mapped
+        self.x.wait_managed(wid, 20, "the readme window", lambda: self.p.check_alive("the readme window"))
         self.inside_screen(wid, "the readme window")
         self.shot(f"{self.n:02d}-readme")
         # Alt+F4 only once the viewer's window has the focus (it would end the program).

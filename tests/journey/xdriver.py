@@ -105,6 +105,30 @@ class XServer:
     def title(self, wid):
         return self.xdotool("getwindowname", wid, check=False).strip()
 
+    def managed(self, wid):
+        """The window is mapped and placed by the window manager: viewable, in the normal
+        state the manager sets once it has framed and mapped it (WM_STATE), with its
+        frame's extents set (_NET_FRAME_EXTENTS)."""
+        info = subprocess.run(["xwininfo", "-id", str(wid)], env=self.env, capture_output=True, text=True,
+                              timeout=20).stdout
+        if not re.search(r"^\s*Map State:\s*IsViewable", info, re.M):
+            return False
+        out = subprocess.run(["xprop", "-id", str(wid), "WM_STATE", "_NET_FRAME_EXTENTS"], env=self.env,
+                             capture_output=True, text=True, timeout=20).stdout
+        return (re.search(r"window state:\s*Normal", out) is not None
+                and re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\)\s*=", out) is not None)
+
+    def wait_managed(self, wid, timeout=20, what="window", alive=None):
+        """Waits until the window manager has placed the window (managed()); alive, when
+        given, is called on each round and raises when the program behind it ended."""
+        deadline = time.monotonic() + timeout
+        while not self.managed(wid):
+            if alive:
+                alive()
+            if time.monotonic() > deadline:
+                raise JourneyError(f"{what}: not placed by the window manager within {timeout} s")
+            time.sleep(0.05)
+
     def frame_rect(self, wid):
         """The window's rectangle on the screen with the window manager's frame around it:
         (x, y, width, height)."""

@@ -166,7 +166,9 @@ protected:
 
     void Start(const std::string& start, const std::string& end)
     {
-        ASSERT_TRUE(m_emulator.Start({"--unit", "1:HLM:serial=12345678,serial2=42", "--tcp"})) << m_emulator.Error();
+        // The ring's file lies in the test's folder, the one the emulator may read files from.
+        ASSERT_TRUE(m_emulator.Start({"--unit", "1:HLM:serial=12345678,serial2=42", "--tcp", "--files", m_dir.string()}))
+            << m_emulator.Error();
         const fs::path ring = m_dir / "ring.bin";
         m_writer.Save(ring);
         m_emulator.Ok("logger 1 " + ring.string() + " " + start + " " + end);

@@ -119,11 +119,14 @@ protected:
         g_ModbusPortSettings = CModbusPortSettings();
     }
 
-    // The emulator with an Hlm unit, and its Ethernet port saved as the front record the
-    // port dialog loads.
-    void StartEmulator()
+    // The emulator with an Hlm unit (reading files from `files` when given), and its
+    // Ethernet port saved as the front record the port dialog loads.
+    void StartEmulator(const std::string& files = {})
     {
-        ASSERT_TRUE(m_emulator.Start({"--unit", "1:HLM", "--tcp"})) << m_emulator.Error();
+        std::vector<std::string> args = {"--unit", "1:HLM", "--tcp"};
+        if (!files.empty())
+            args.insert(args.end(), {"--files", files});
+        ASSERT_TRUE(m_emulator.Start(args)) << m_emulator.Error();
         CModbusPortSettings s;
         s.m_nPort = PORT_ETHERNET_VARIANT;
         s.m_dwIpAddress = 0x7F000001u;
@@ -743,11 +746,11 @@ TEST_F(ProgramPortGui, DeviceReadStopsAtTheSegmentLimit)
 // the CSV file; the user's OK ends the upload.
 TEST_F(ProgramPortGui, LoggerUploadRunsBehindTheProgressWindow)
 {
-    StartEmulator();
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(getenv("VASKORA_CONFIG_DIR")) / ("loggergui-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
+    StartEmulator(dir.string());
     {
         // One record at the ring's start: 21.5 on PV1 (04 29 45 37 98 00 41 AC 00 00 AA).
         std::vector<uint8_t> ring(CLoggerUpload::kMemory, 0xFF);
