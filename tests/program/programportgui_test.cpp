@@ -32,6 +32,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QLineEdit>
@@ -616,6 +618,76 @@ TEST_F(ProgramPortGui, DownloadThenUploadKeepsEveryTransferField)
     }
     EXPECT_TRUE(up->m_bModified);
     EXPECT_NE(m_pFrame->windowTitle().toStdString().find("[Two tracks]"), std::string::npos);
+}
+
+// The program window as the user sees it at the end of a write: a write that went through
+// leaves the full bar, the complete text in the info line and the log, and OK to close the
+// window (it closed on its own, with part of the bar and no final word); a write whose
+// directory read found no device says the failure there, not "Please wait.".
+TEST_F(ProgramPortGui, AWriteEndsWithItsOutcomeInTheProgramWindow)
+{
+    StartEmulator();
+    OpenFrame();
+    CProgressDlg window;
+    platform::SetProgressSink(1, &window);
+    struct SShown
+    {
+        bool open = false, barFull = false, okEnabled = false;
+        std::string info, log;
+    };
+    auto shown = [&window] {
+        SShown s;
+        QDialog* w = window.GetWindow();
+        s.open = w != nullptr;
+        if (!w)
+            return s;
+        if (auto* bar = dynamic_cast<QProgressBar*>(GetDlgItem(w, IDC_PROGRESS_BAR)))
+            s.barFull = bar->maximum() > bar->minimum() && bar->value() == bar->maximum();
+        if (auto* info = dynamic_cast<QLabel*>(GetDlgItem(w, IDC_PROGRESS_INFO)))
+            s.info = info->text().toStdString();
+        if (auto* ok = dynamic_cast<QPushButton*>(GetDlgItem(w, IDC_PROGRESS_OK)))
+            s.okEnabled = ok->isEnabled();
+        s.log = window.GetLogText();
+        return s;
+    };
+    auto write = [this] {
+        testutil::CModalSteps steps({[](QWidget* w) { dynamic_cast<CDialog*>(w)->GetItem<QPushButton>(IDOK)->click(); },
+                                     [](QWidget* w) { ChooseSlot(*dynamic_cast<CProgramDirectoryDlg*>(w), 4); }});
+        Command(CProfileFrame::ID_PROFILE_DOWNLOAD);
+        return steps.Handled();
+    };
+    Command(CProfileFrame::ID_PROFILE_NEW);
+    *m_pFrame->GetProfile() = *MakeProfile("Whole", 4, 1);
+    ASSERT_EQ(write(), 2u);
+    const std::string complete = LoadResString(62240);
+    SShown s = shown();
+    ASSERT_TRUE(s.open) << "the window stays for the user to close";
+    EXPECT_TRUE(s.barFull);
+    EXPECT_EQ(s.info, complete);
+    std::string log = s.log;
+    while (!log.empty() && (log.back() == '\n' || log.back() == '\r'))
+        log.pop_back();
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), complete.size())), complete) << s.log;
+    EXPECT_TRUE(s.okEnabled);
+    EXPECT_EQ(m_emulator.LogLines({"program request WS program 4"}).size(), 4u);
+    window.Close();
+
+    // No device behind the port: the failure, not "Please wait.", is the window's last word.
+    m_emulator.Stop();
+    g_ModbusPortSettings.m_lTimeout = 200;
+    g_ModbusPortSettings.m_nRetries = 0;
+    g_ModbusPortSettings.Save(kFrontSection);
+    testutil::CModalSteps steps({[](QWidget* w) { dynamic_cast<CDialog*>(w)->GetItem<QPushButton>(IDOK)->click(); }});
+    Command(CProfileFrame::ID_PROFILE_DOWNLOAD);
+    EXPECT_EQ(steps.Handled(), 1u);
+    s = shown();
+    ASSERT_TRUE(s.open);
+    EXPECT_NE(s.info, LoadResString(62559));
+    EXPECT_FALSE(s.info.empty());
+    EXPECT_NE(s.log.find(s.info), std::string::npos) << s.info << " | " << s.log;
+    EXPECT_TRUE(s.okEnabled);
+    window.Close();
+    platform::SetProgressSink(1, &m_sink);
 }
 
 TEST_F(ProgramPortGui, DownloadWithoutRoomWritesTheOldProgramBack)
