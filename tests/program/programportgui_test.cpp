@@ -277,7 +277,7 @@ TEST_P(ModbusPortRows, PortDecidesRowsAndFixedValues)
     EXPECT_EQ(grid.IsCellEditable(CModbusPortRows::ROW_BAUD, 1), c.baudEditable);
     EXPECT_EQ(grid.IsCellEditable(CModbusPortRows::ROW_ADDRESS, 1), c.addressEditable);
     EXPECT_EQ(grid.GetCellBackColor(CModbusPortRows::ROW_ADDRESS, 1) == 0xC0FFFF, c.addressEditable);
-    if (c.port == PORT_RELAY) {
+    if (c.port == PORT_SIMULATION) {
         EXPECT_EQ(grid.GetListSelection(CModbusPortRows::ROW_PARITY, 1), 0u);
         EXPECT_EQ(grid.GetListSelection(CModbusPortRows::ROW_BAUD, 1), 19200u);
         EXPECT_EQ(grid.GetTextMatrix(CModbusPortRows::ROW_PORT, 1), "Simulation");
@@ -285,13 +285,39 @@ TEST_P(ModbusPortRows, PortDecidesRowsAndFixedValues)
     dialogtest::SaveScreenshot(dialog, QString("modbusport_%1").arg(c.name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, ModbusPortRows,
-                         ::testing::Values(PortCase{"com2", 2, {9, 10}, true, true, true},
-                                           PortCase{"simulation", PORT_RELAY, {9, 10}, false, false, true},
-                                           PortCase{"ethernet", PORT_ETHERNET, {3, 4, 5, 6, 7, 8}, true, true, false},
-                                           PortCase{"ethernet_tcp", PORT_ETHERNET_VARIANT, {3, 4, 5, 6, 7}, true,
-                                                    true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ports, ModbusPortRows,
+    ::testing::Values(PortCase{"com2", 2, {9, 10}, true, true, true},
+                      PortCase{"simulation", PORT_SIMULATION, {8, 9, 10}, false, false, false},
+                      PortCase{"ethernet", PORT_ETHERNET, {3, 4, 5, 6, 7, 8}, true, true, false},
+                      PortCase{"ethernet_tcp", PORT_ETHERNET_VARIANT, {3, 4, 5, 6, 7}, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// "Simulation" is the project's own simulation, port code 0, whose port goes to the relay
+// address 98 and takes no address; a record saved with the relay's code 19 for that entry
+// shows it, and OK gives port code 0 with the record's own address kept.
+TEST_F(ProgramPortGui, SimulationIsTheProjectsOwnSimulation)
+{
+    CModbusPortSettings saved;
+    saved.m_nPort = PORT_RELAY;
+    saved.m_nAddress = 12;
+    saved.Save(kFrontSection);
+    CRegistry::Instance().WriteProfileInt("Settings\\ModbusRTU", "Front", 1);
+    CModbusPortDlg dialog;
+    dialog.SetMode(0);
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(dialog.m_grid->GetTextMatrix(CModbusPortRows::ROW_PORT, 1), "Simulation");
+    EXPECT_TRUE(dialog.m_grid->GetRowHidden(CModbusPortRows::ROW_ADDRESS));
+    dialog.GetItem<QPushButton>(IDOK)->click();
+    EXPECT_EQ(dialog.m_pCurrent->m_nPort, PORT_SIMULATION);
+    EXPECT_EQ(dialog.m_pCurrent->m_nAddress, 12);
+    g_ModbusPortSettings = *dialog.m_pCurrent;
+    CProgramPort port;
+    ASSERT_EQ(port.Open(), 0);
+    EXPECT_EQ(port.GetPortIndex(), 18);
+    EXPECT_EQ(port.GetDevAddress(), 98);
+    port.Close();
+}
 
 TEST_F(ProgramPortGui, PortDialogCaptionAndPurposeFollowTheMode)
 {
@@ -389,7 +415,7 @@ TEST(ModbusPortList, FriendlyNamesGiveTextAndNumber)
     const auto list = CModbusPortRows::PortList(nullptr);
     ASSERT_EQ(list.size(), 11u);
     EXPECT_EQ(list[7], E(8, "COM8"));
-    EXPECT_EQ(list[8], E(PORT_RELAY, "Simulation"));
+    EXPECT_EQ(list[8], E(PORT_SIMULATION, "Simulation"));
     EXPECT_EQ(list[9].first, PORT_ETHERNET);
     EXPECT_EQ(list[10].first, PORT_ETHERNET_VARIANT);
 }
@@ -409,7 +435,7 @@ TEST_F(ProgramPortGui, NoPortOrDirectoryTextIsCutInEitherLanguage)
             ASSERT_TRUE(dialog.Create());
             dialog.show();
             CVSFlexGridX& grid = *dialog.m_grid;
-            for (const int port : {2, static_cast<int>(PORT_RELAY), static_cast<int>(PORT_ETHERNET),
+            for (const int port : {2, static_cast<int>(PORT_SIMULATION), static_cast<int>(PORT_ETHERNET),
                                    static_cast<int>(PORT_ETHERNET_VARIANT)}) {
                 SCOPED_TRACE("mode " + std::to_string(mode) + " port " + std::to_string(port));
                 grid.SetListSelection(CModbusPortRows::ROW_PORT, 1, static_cast<uint32_t>(port), false);
