@@ -42,7 +42,7 @@ void LogRes(unsigned id)
     Progress().EnableOk(true);
 }
 
-// The transfer went through: said in the log and the info line before the window goes.
+// The transfer went through: said in the log and the info line.
 void LogComplete()
 {
     Progress().AppendLog(LoadResString(IDS_TRANSFER_COMPLETE) + "\n");
@@ -210,9 +210,13 @@ void CProfileFrame::OnDownload()
         }
     }
     progress.SetPos(200);
-    if (bRoom)
-        LogComplete();
-    CloseProgress();
+    if (!bRoom) {
+        CloseProgress();
+        return;
+    }
+    // The window stays with the full bar and the complete text until the user closes it.
+    LogComplete();
+    progress.EnableOk(true);
 }
 
 void CProfileFrame::OnUpload()
@@ -271,8 +275,15 @@ void CProfileFrame::OnDirectory()
 int CProfileFrame::RunDirectory(int nMode, CProgramSlot* pDirectory)
 {
     short status = 0;
-    if (!m_pPort->ReadDirectory(&status))
+    if (!m_pPort->ReadDirectory(&status)) {
+        // The window's last word is the port's own failure, not "Please wait.".
+        std::string last = Progress().GetLastMessage();
+        while (!last.empty() && (last.back() == '\n' || last.back() == '\r'))
+            last.pop_back();
+        if (!last.empty())
+            Progress().SetInfo(last);
         return -1;
+    }
     // Only looking: the progress window goes before the directory shows.
     if (nMode == 0)
         CloseProgress();

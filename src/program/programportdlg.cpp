@@ -101,12 +101,13 @@ void CModbusPortRows::Decide(int p, CModbusPortSettings& r)
     editable[ROW_PORT] = true;
     editable[ROW_PARITY] = IsSerial(p);
     editable[ROW_BAUD] = p != PORT_SIMULATION && p != PORT_RELAY;
-    editable[ROW_ADDRESS] = p != PORT_ETHERNET;
     editable[ROW_IPADDRESS] = ethernet;
     editable[ROW_TCPPORT] = ethernet;
     for (int row = ROW_PARITY; row <= ROW_BAUD; ++row)
         visible[row] = !ethernet;
-    visible[ROW_ADDRESS] = p != PORT_ETHERNET;
+    // The simulation is reached at its relay address: no address of the user's.
+    editable[ROW_ADDRESS] = p != PORT_ETHERNET && p != PORT_SIMULATION;
+    visible[ROW_ADDRESS] = p != PORT_ETHERNET && p != PORT_SIMULATION;
     visible[ROW_IPADDRESS] = ethernet;
     visible[ROW_TCPPORT] = ethernet;
     if (p == PORT_SIMULATION || p == PORT_RELAY || (p >= PORT_PROFIBUS_FIRST && p <= PORT_PROFIBUS_LAST))
@@ -149,7 +150,8 @@ std::vector<std::pair<int, std::string>> CModbusPortRows::PortList(const std::ve
         for (int n = 1; n <= 8; ++n)
             ports.emplace_back(n, "COM" + std::to_string(n));
     }
-    ports.emplace_back(PORT_RELAY, "Simulation");
+    // The project's own simulation (the port reaches it through the relay at address 98).
+    ports.emplace_back(PORT_SIMULATION, "Simulation");
     ports.emplace_back(PORT_ETHERNET, LoadResString(IDS_ETHERNET));
     ports.emplace_back(PORT_ETHERNET_VARIANT, LoadResString(IDS_ETHERNET_VARIANT));
     return ports;
@@ -219,12 +221,16 @@ bool CModbusPortDlg::OnInitDialog()
     // An address the port cannot take (0, which the interface dialog keeps for the front
     // interface and Ethernet, shares these settings) is not offered: the project's
     // interface address, else 1.
-    for (CModbusPortSettings* pRecord : {&m_front, &m_bus})
+    for (CModbusPortSettings* pRecord : {&m_front, &m_bus}) {
+        // "Simulation" saved as the relay's port code by earlier versions: the same entry.
+        if (pRecord->m_nPort == PORT_RELAY)
+            pRecord->m_nPort = PORT_SIMULATION;
         if (pRecord->m_nAddress < kMinAddress || pRecord->m_nAddress > kMaxAddress) {
             const int nProject = g_InterfaceSettings.m_nAddress;
             pRecord->m_nAddress =
                 static_cast<int16_t>(nProject >= kMinAddress && nProject <= kMaxAddress ? nProject : 1);
         }
+    }
     m_pCurrent = m_nFront ? &m_front : &m_bus;
     m_strIp = FormatIp(m_pCurrent->m_dwIpAddress);
     const unsigned caption = m_bProgramMode  ? IDS_PROGRAM_CAPTION

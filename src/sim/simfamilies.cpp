@@ -484,10 +484,7 @@ void CSimulationQvx1::RecordAll()
 
 // ---- Hlm ------------------------------------------------------------------------------------
 
-CSimulationHLM::CSimulationHLM() : CSimulationFamily(2, 100, EArchive::B, EArchive::B)
-{
-    m_bRelayRequests = false;
-}
+CSimulationHLM::CSimulationHLM() : CSimulationFamily(2, 100, EArchive::B, EArchive::B) {}
 
 void CSimulationHLM::OnStart()
 {

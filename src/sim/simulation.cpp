@@ -334,7 +334,7 @@ bool CSimulation::RunBaseCycle()
         ex.PutBytes(0, m_abyInputImage, kInputImageSize);
         ex.Call(ECallFn::SimInputs, 0);
 
-        const bool relay = m_pRelay && m_bRelayRequests;
+        const bool relay = m_pRelay != nullptr;
         if (relay) {
             uint8_t request[CPravikRelay::kBinarySize] = {};
             char text[CPravikRelay::kTextSize] = {};

@@ -238,8 +238,6 @@ protected:
     int m_nChannels = 1;
     int m_nPendingRequests = 0;
     unsigned m_nSyncElapsed = 0;
-    // Families whose requests the relay never carries (Hlm).
-    bool m_bRelayRequests = true;
     // The plant option as the start step found it (the worker never reads the options).
     bool m_bBuiltInPlant = false;
 

@@ -427,6 +427,14 @@ private:
 // replaced by their number. Empty when there is none.
 std::string EntryNameText(const CTextTable& texts, char letter, std::string_view name, bool fallback = true);
 
+// The name texts the tables of a family ask the server for, in each language of `letters`
+// (no other language stands in): a table's heading ("header=<h>" of the description tree:
+// "IDS_HEADER_DATA_" and the header in capitals) and its text rows ("text=" and "etext="
+// with a symbol), in the family's tree and in the tables the function-block importer makes
+// of the family's blocks (the block list, and one table per category of a block's entries).
+// False, naming the language and the first text missing, when the family lacks one.
+bool CheckTableTexts(const Family& family, const CTextTable& texts, std::string_view letters, std::string& error);
+
 // Splits "DT<stem><vv>.vkl" into prefix ("DT"/"DS"), stem and version.
 bool ParseServerFileName(std::string_view fileName, std::string& prefix, std::string& stem, int& version);
 // The version-less form "DT<stem>.vkl": prefix and stem (the caller decides whether the

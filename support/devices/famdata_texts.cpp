@@ -152,4 +152,68 @@ std::string EntryNameText(const CTextTable& texts, char letter, std::string_view
     return text;
 }
 
+namespace {
+
+// The heading text of a table with that header, as the data table asks for it.
+std::string HeaderTextName(std::string_view header)
+{
+    return "IDS_HEADER_DATA_" + platform::ToUpperAscii(header);
+}
+
+// The header of the importer's table that holds an entry of a function block.
+const char* ImportedCategory(const EntryDef& e)
+{
+    if (e.kind == Kind::String)
+        return "TEXT";
+    if (e.IsSignal())
+        return "SIGN";
+    return e.cls == kClassConf ? "CONF" : "PARA";
+}
+
+} // namespace
+
+bool CheckTableTexts(const Family& family, const CTextTable& texts, std::string_view letters, std::string& error)
+{
+    // The symbols in the order they are first named, each with what names it.
+    std::vector<std::pair<std::string, std::string>> named;
+    auto name = [&named](std::string symbol, std::string what) {
+        for (const auto& n : named)
+            if (platform::EqualsNoCase(n.first, symbol))
+                return;
+        named.emplace_back(std::move(symbol), std::move(what));
+    };
+    std::string section;
+    for (const std::string& line : family.tree) {
+        if (!line.empty() && line[0] == '[') {
+            section = line;
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = platform::ToLowerAscii(line.substr(0, eq));
+        const std::string value = line.substr(eq + 1);
+        if (key == "header" && !value.empty())
+            name(HeaderTextName(value), "the heading of " + section);
+        else if ((key == "text" || key == "etext") && !value.empty() && value != "\"\"")
+            name(value, "a text row of " + section);
+    }
+    bool blocks = false;
+    for (const EntryDef& e : family.entries)
+        if (e.functionBlock >= 0 && e.cls != kClassTree) {
+            if (!blocks)
+                name(HeaderTextName("conf"), "the heading of the imported block list");
+            blocks = true;
+            name(HeaderTextName(ImportedCategory(e)),
+                 std::string("the heading of the imported ") + ImportedCategory(e) + " table of " + e.name.str());
+        }
+    for (const char l : letters)
+        for (const auto& [symbol, what] : named)
+            if (!texts.Find(l, symbol, "", false)) {
+                error = std::string(1, l) + ": no text " + symbol + " for " + what;
+                return false;
+            }
+    return true;
+}
+
 } // namespace famdata

@@ -262,7 +262,8 @@ int main(int argc, char** argv)
                 if (done.count(version))
                     continue;
                 famdata::Family f;
-                if (!famdata::ParseFamily(source, stem.stem, f, error, version) || !CheckTexts(f, texts, letters, error) ||
+                if (!famdata::ParseFamily(source, stem.stem, f, error, version) ||
+                    !CheckTexts(f, texts, letters, error) || !famdata::CheckTableTexts(f, texts, letters, error) ||
                     !famdata::CheckLine(f, error) || !famdata::CheckTreeConditions(f, error) ||
                     !famdata::CheckKeyList(f, keyList, error)) {
                     std::cerr << argv[i] << " (" << stem.stem << " " << version << "): " << error << "\n";

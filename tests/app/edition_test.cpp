@@ -17,19 +17,28 @@
 #include "common/answermodal.h"
 #include "common/optionsguard.h"
 #include "common/programpump.h"
+#include "common/waituntil.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetypes.h"
 #include "devmodel/modeltable.h"
 #include "paramui/lumowizard.h"
 #include "platform/paths.h"
+#include "platform/progresssink.h"
 #include "platform/registry.h"
+#include "program/profile.h"
 #include "program/profileframe.h"
+#include "program/programport.h"
+#include "program/programportdlg.h"
 #include "project/deviceselectdlg.h"
 #include "project/deviceselectgrid.h"
 #include "project/projecttest.h"
+#include "project/runtimefactory.h"
 #include "project/vaskoradoc.h"
+#include "sim/simfactory.h"
 #include "ui/doctemplate.h"
 #include "ui/menutemplate.h"
+#include "ui/progressdlg.h"
+#include "ui/vsflexgridx.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +46,7 @@
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 
 #include <filesystem>
 #include <set>
@@ -371,6 +381,99 @@ TEST_F(EditionProgram, StandardEditionHlmProjectOpensTheProfileEditorFromTheWind
     EXPECT_NE(dynamic_cast<CProfileFrame*>(pDoc->m_pProfileFrame), nullptr);
     EXPECT_TRUE(pDoc->m_pProfileFrame->isVisible());
     EXPECT_EQ(pDoc->m_pProgFrame, nullptr);
+}
+
+// In the standard edition the simulation of a new Hlm project takes profiles: the profile
+// editor writes one to port "Simulation" (the simulated device behind the relay at address
+// 98), the window ends with the complete text, and the device's directory then lists the
+// profile in its slot.
+TEST_F(EditionProgram, StandardEditionWritesAProfileIntoTheHlmSimulation)
+{
+    if (!m_bStandard)
+        GTEST_SKIP() << "Hlm projects belong to the standard edition; this build is titled " << m_title;
+    // The relay's terminals in a folder of this run's own.
+    const fs::path relay = fs::path(std::getenv("VASKORA_CONFIG_DIR")) / "relay";
+    fs::create_directories(relay);
+    fs::permissions(relay, fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("VASKORA_RELAY_DIR", relay.c_str(), 1);
+    // The device slots get their simulations, as the program's start gives them.
+    InstallSimulations();
+    // The program port reports in the second progress window, as in the program.
+    platform::SetProgressSink(1, &g_progressDlg2);
+    struct SUninstall
+    {
+        ~SUninstall()
+        {
+            g_progressDlg2.Close();
+            platform::SetProgressSink(1, nullptr);
+            CRuntimeFactory::SetSimulationFactory(nullptr);
+            ::unsetenv("VASKORA_RELAY_DIR");
+        }
+    } uninstall;
+    StartAndChooseFileNew([](CDeviceSelectDlg& dlg) {
+        CDeviceSelectGrid& grid = *dlg.m_grid;
+        const int row = grid.GetTypeRow();
+        grid.SetListSelection(row, 1, static_cast<uint32_t>(TYPE_HLM4), false);
+        grid.OnCellChanged(row, 1);
+        ASSERT_EQ(dlg.m_device.m_nType, TYPE_HLM4);
+        dlg.accept();
+    });
+    ProcessEvents();
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(App().GetDocTemplates().front()->GetDocuments().front());
+    ASSERT_NE(pDoc, nullptr);
+    ASSERT_TRUE(testutil::WaitUntil([&] { return fs::is_symlink(relay / "98"); })) << "the simulation's terminal";
+    // The program port's front record names port "Simulation".
+    CModbusPortSettings port;
+    port.m_nPort = PORT_SIMULATION;
+    port.Save("Settings\\ModbusRTU\\Front");
+    CRegistry::Instance().WriteProfileInt("Settings\\ModbusRTU", "Front", 1);
+    QAction* pProgram = MenuAction("Window", CVaskoraDoc::ID_WINDOW_PROGRAM);
+    ASSERT_NE(pProgram, nullptr);
+    pProgram->trigger();
+    ProcessEvents();
+    auto* pFrame = dynamic_cast<CProfileFrame*>(pDoc->m_pProfileFrame);
+    ASSERT_NE(pFrame, nullptr);
+    pFrame->OnCmdMsg(CProfileFrame::ID_PROFILE_NEW, ECmdCode::Command, nullptr);
+    ASSERT_NE(pFrame->GetProfile(), nullptr);
+    pFrame->GetProfile()->SetName("Edition");
+
+    const auto portDialog = [](QWidget* pModal) {
+        auto* pDialog = dynamic_cast<CModbusPortDlg*>(pModal);
+        ASSERT_NE(pDialog, nullptr) << pModal->metaObject()->className();
+        EXPECT_EQ(pDialog->m_pCurrent->m_nPort, PORT_SIMULATION);
+        pDialog->GetItem<QPushButton>(IDOK)->click();
+    };
+    {
+        CModalSteps script({portDialog, [](QWidget* pModal) {
+                                auto* pDirectory = dynamic_cast<CProgramDirectoryDlg*>(pModal);
+                                ASSERT_NE(pDirectory, nullptr) << pModal->metaObject()->className();
+                                pDirectory->m_grid->SelectRow(3, false);
+                                QApplication::processEvents();
+                                pDirectory->GetItem<QPushButton>(IDOK)->click();
+                            }});
+        pFrame->OnCmdMsg(CProfileFrame::ID_PROFILE_DOWNLOAD, ECmdCode::Command, nullptr);
+        ASSERT_EQ(script.Handled(), 2u) << g_progressDlg2.GetLogText();
+    }
+    ASSERT_TRUE(g_progressDlg2.IsOpen()) << "the window stays with the outcome: " << g_progressDlg2.GetLastMessage();
+    EXPECT_EQ(std::string(g_progressDlg2.m_strInfo), LoadResString(62240)) << g_progressDlg2.GetLogText();
+    const std::string log = g_progressDlg2.GetLogText();
+    ASSERT_NE(log.find(LoadResString(62240)), std::string::npos) << log;
+    EXPECT_EQ(log.find(LoadResString(62240)), log.rfind(LoadResString(62240))) << "said once: " << log;
+    g_progressDlg2.Close();
+
+    std::string listed;
+    {
+        CModalSteps script({portDialog, [&listed](QWidget* pModal) {
+                                auto* pDirectory = dynamic_cast<CProgramDirectoryDlg*>(pModal);
+                                ASSERT_NE(pDirectory, nullptr) << pModal->metaObject()->className();
+                                listed = pDirectory->m_grid->GetTextMatrix(3, 1);
+                                pDirectory->reject();
+                            }});
+        pFrame->OnCmdMsg(CProfileFrame::ID_PROFILE_DIRECTORY, ECmdCode::Command, nullptr);
+        ASSERT_EQ(script.Handled(), 2u);
+    }
+    EXPECT_EQ(listed, "Edition");
+    pFrame->GetProfile()->m_bModified = false;
 }
 
 // In the standard edition File > New of a modular (type 21) project, chosen in the device

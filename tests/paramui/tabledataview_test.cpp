@@ -690,3 +690,51 @@ TEST(DataTableColumns, NoCellTextIsCutInEitherLanguage)
     ASSERT_TRUE(g_language.Init({"/language=english"}));
     SetResourceModule(nullptr);
 }
+
+// The tables of a Qv108 function block (configuration, parameters, the block's texts and
+// its signals) take their column headings from the family's own texts in German and in
+// English; none shows the "???" of a text the device support lacks.
+TEST(TableDataViewHeadings, FunctionBlockTablesHaveTheirHeadingsInGermanAndEnglish)
+{
+    g_options.m_devSwitches.fill(true);
+    ASSERT_TRUE(CDeviceType::DetectDeviceSupport());
+    CParamSet set;
+    ASSERT_NO_FATAL_FAILURE(paramtest::OpenShipped(set, ShippedDevice(TYPE_QV108F)));
+    CTableDataView view;
+    view.m_pParamSet = &set;
+    view.resize(900, 400);
+    view.OnInitialUpdate();
+    CVSFlexGridX& g = view.m_grid;
+    const struct
+    {
+        int index; // the server's language
+        const char* name;
+    } languages[] = {{0, "German"}, {1, "English"}};
+    const struct
+    {
+        const char* node;
+        const char* header;
+    } tables[] = {{"CONF_FB1", "CONF"}, {"PARA_FB1", "PARA"}, {"TEXT_FB1", "TEXT"}, {"SIGN_FB1", "SIGN"}};
+    for (const auto& l : languages) {
+        set.m_Server.Call(ECallFn::SetLanguage, l.index);
+        for (const auto& t : tables) {
+            SCOPED_TRACE(std::string(l.name) + " " + t.node);
+            std::string text;
+            ASSERT_TRUE(set.QueryNameText(std::string("IDS_HEADER_DATA_") + t.header, text)) << "no heading text";
+            ASSERT_TRUE(view.ShowNode(t.node));
+            std::string shown;
+            for (int c = 0; c < g.GetCols(); ++c) {
+                EXPECT_EQ(g.GetTextMatrix(0, c).rfind("???", 0), std::string::npos) << g.GetTextMatrix(0, c);
+                shown += (c ? "|" : "") + g.GetTextMatrix(0, c);
+            }
+            EXPECT_EQ(shown, text);
+        }
+    }
+    // The two languages differ in their headings: each came from its own list.
+    set.m_Server.Call(ECallFn::SetLanguage, 0);
+    std::string german, english;
+    ASSERT_TRUE(set.QueryNameText("IDS_HEADER_DATA_TEXT", german));
+    set.m_Server.Call(ECallFn::SetLanguage, 1);
+    ASSERT_TRUE(set.QueryNameText("IDS_HEADER_DATA_TEXT", english));
+    EXPECT_NE(german, english);
+}

@@ -32,6 +32,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QLineEdit>
@@ -278,7 +280,7 @@ TEST_P(ModbusPortRows, PortDecidesRowsAndFixedValues)
     EXPECT_EQ(grid.IsCellEditable(CModbusPortRows::ROW_BAUD, 1), c.baudEditable);
     EXPECT_EQ(grid.IsCellEditable(CModbusPortRows::ROW_ADDRESS, 1), c.addressEditable);
     EXPECT_EQ(grid.GetCellBackColor(CModbusPortRows::ROW_ADDRESS, 1) == 0xC0FFFF, c.addressEditable);
-    if (c.port == PORT_RELAY) {
+    if (c.port == PORT_SIMULATION) {
         EXPECT_EQ(grid.GetListSelection(CModbusPortRows::ROW_PARITY, 1), 0u);
         EXPECT_EQ(grid.GetListSelection(CModbusPortRows::ROW_BAUD, 1), 19200u);
         EXPECT_EQ(grid.GetTextMatrix(CModbusPortRows::ROW_PORT, 1), "Simulation");
@@ -286,13 +288,39 @@ TEST_P(ModbusPortRows, PortDecidesRowsAndFixedValues)
     dialogtest::SaveScreenshot(dialog, QString("modbusport_%1").arg(c.name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, ModbusPortRows,
-                         ::testing::Values(PortCase{"com2", 2, {9, 10}, true, true, true},
-                                           PortCase{"simulation", PORT_RELAY, {9, 10}, false, false, true},
-                                           PortCase{"ethernet", PORT_ETHERNET, {3, 4, 5, 6, 7, 8}, true, true, false},
-                                           PortCase{"ethernet_tcp", PORT_ETHERNET_VARIANT, {3, 4, 5, 6, 7}, true,
-                                                    true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ports, ModbusPortRows,
+    ::testing::Values(PortCase{"com2", 2, {9, 10}, true, true, true},
+                      PortCase{"simulation", PORT_SIMULATION, {8, 9, 10}, false, false, false},
+                      PortCase{"ethernet", PORT_ETHERNET, {3, 4, 5, 6, 7, 8}, true, true, false},
+                      PortCase{"ethernet_tcp", PORT_ETHERNET_VARIANT, {3, 4, 5, 6, 7}, true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// "Simulation" is the project's own simulation, port code 0, whose port goes to the relay
+// address 98 and takes no address; a record saved with the relay's code 19 for that entry
+// shows it, and OK gives port code 0 with the record's own address kept.
+TEST_F(ProgramPortGui, SimulationIsTheProjectsOwnSimulation)
+{
+    CModbusPortSettings saved;
+    saved.m_nPort = PORT_RELAY;
+    saved.m_nAddress = 12;
+    saved.Save(kFrontSection);
+    CRegistry::Instance().WriteProfileInt("Settings\\ModbusRTU", "Front", 1);
+    CModbusPortDlg dialog;
+    dialog.SetMode(0);
+    ASSERT_TRUE(dialog.Create());
+    EXPECT_EQ(dialog.m_grid->GetTextMatrix(CModbusPortRows::ROW_PORT, 1), "Simulation");
+    EXPECT_TRUE(dialog.m_grid->GetRowHidden(CModbusPortRows::ROW_ADDRESS));
+    dialog.GetItem<QPushButton>(IDOK)->click();
+    EXPECT_EQ(dialog.m_pCurrent->m_nPort, PORT_SIMULATION);
+    EXPECT_EQ(dialog.m_pCurrent->m_nAddress, 12);
+    g_ModbusPortSettings = *dialog.m_pCurrent;
+    CProgramPort port;
+    ASSERT_EQ(port.Open(), 0);
+    EXPECT_EQ(port.GetPortIndex(), 18);
+    EXPECT_EQ(port.GetDevAddress(), 98);
+    port.Close();
+}
 
 TEST_F(ProgramPortGui, PortDialogCaptionAndPurposeFollowTheMode)
 {
@@ -390,7 +418,7 @@ TEST(ModbusPortList, FriendlyNamesGiveTextAndNumber)
     const auto list = CModbusPortRows::PortList(nullptr);
     ASSERT_EQ(list.size(), 11u);
     EXPECT_EQ(list[7], E(8, "COM8"));
-    EXPECT_EQ(list[8], E(PORT_RELAY, "Simulation"));
+    EXPECT_EQ(list[8], E(PORT_SIMULATION, "Simulation"));
     EXPECT_EQ(list[9].first, PORT_ETHERNET);
     EXPECT_EQ(list[10].first, PORT_ETHERNET_VARIANT);
 }
@@ -410,7 +438,7 @@ TEST_F(ProgramPortGui, NoPortOrDirectoryTextIsCutInEitherLanguage)
             ASSERT_TRUE(dialog.Create());
             dialog.show();
             CVSFlexGridX& grid = *dialog.m_grid;
-            for (const int port : {2, static_cast<int>(PORT_RELAY), static_cast<int>(PORT_ETHERNET),
+            for (const int port : {2, static_cast<int>(PORT_SIMULATION), static_cast<int>(PORT_ETHERNET),
                                    static_cast<int>(PORT_ETHERNET_VARIANT)}) {
                 SCOPED_TRACE("mode " + std::to_string(mode) + " port " + std::to_string(port));
                 grid.SetListSelection(CModbusPortRows::ROW_PORT, 1, static_cast<uint32_t>(port), false);
@@ -619,6 +647,76 @@ TEST_F(ProgramPortGui, DownloadThenUploadKeepsEveryTransferField)
     }
     EXPECT_TRUE(up->m_bModified);
     EXPECT_NE(m_pFrame->windowTitle().toStdString().find("[Two tracks]"), std::string::npos);
+}
+
+// The program window as the user sees it at the end of a write: a write that went through
+// leaves the full bar, the complete text in the info line and the log, and OK to close the
+// window (it closed on its own, with part of the bar and no final word); a write whose
+// directory read found no device says the failure there, not "Please wait.".
+TEST_F(ProgramPortGui, AWriteEndsWithItsOutcomeInTheProgramWindow)
+{
+    StartEmulator();
+    OpenFrame();
+    CProgressDlg window;
+    platform::SetProgressSink(1, &window);
+    struct SShown
+    {
+        bool open = false, barFull = false, okEnabled = false;
+        std::string info, log;
+    };
+    auto shown = [&window] {
+        SShown s;
+        QDialog* w = window.GetWindow();
+        s.open = w != nullptr;
+        if (!w)
+            return s;
+        if (auto* bar = dynamic_cast<QProgressBar*>(GetDlgItem(w, IDC_PROGRESS_BAR)))
+            s.barFull = bar->maximum() > bar->minimum() && bar->value() == bar->maximum();
+        if (auto* info = dynamic_cast<QLabel*>(GetDlgItem(w, IDC_PROGRESS_INFO)))
+            s.info = info->text().toStdString();
+        if (auto* ok = dynamic_cast<QPushButton*>(GetDlgItem(w, IDC_PROGRESS_OK)))
+            s.okEnabled = ok->isEnabled();
+        s.log = window.GetLogText();
+        return s;
+    };
+    auto write = [this] {
+        testutil::CModalSteps steps({[](QWidget* w) { dynamic_cast<CDialog*>(w)->GetItem<QPushButton>(IDOK)->click(); },
+                                     [](QWidget* w) { ChooseSlot(*dynamic_cast<CProgramDirectoryDlg*>(w), 4); }});
+        Command(CProfileFrame::ID_PROFILE_DOWNLOAD);
+        return steps.Handled();
+    };
+    Command(CProfileFrame::ID_PROFILE_NEW);
+    *m_pFrame->GetProfile() = *MakeProfile("Whole", 4, 1);
+    ASSERT_EQ(write(), 2u);
+    const std::string complete = LoadResString(62240);
+    SShown s = shown();
+    ASSERT_TRUE(s.open) << "the window stays for the user to close";
+    EXPECT_TRUE(s.barFull);
+    EXPECT_EQ(s.info, complete);
+    std::string log = s.log;
+    while (!log.empty() && (log.back() == '\n' || log.back() == '\r'))
+        log.pop_back();
+    EXPECT_EQ(log.substr(log.size() - std::min(log.size(), complete.size())), complete) << s.log;
+    EXPECT_TRUE(s.okEnabled);
+    EXPECT_EQ(m_emulator.LogLines({"program request WS program 4"}).size(), 4u);
+    window.Close();
+
+    // No device behind the port: the failure, not "Please wait.", is the window's last word.
+    m_emulator.Stop();
+    g_ModbusPortSettings.m_lTimeout = 200;
+    g_ModbusPortSettings.m_nRetries = 0;
+    g_ModbusPortSettings.Save(kFrontSection);
+    testutil::CModalSteps steps({[](QWidget* w) { dynamic_cast<CDialog*>(w)->GetItem<QPushButton>(IDOK)->click(); }});
+    Command(CProfileFrame::ID_PROFILE_DOWNLOAD);
+    EXPECT_EQ(steps.Handled(), 1u);
+    s = shown();
+    ASSERT_TRUE(s.open);
+    EXPECT_NE(s.info, LoadResString(62559));
+    EXPECT_FALSE(s.info.empty());
+    EXPECT_NE(s.log.find(s.info), std::string::npos) << s.info << " | " << s.log;
+    EXPECT_TRUE(s.okEnabled);
+    window.Close();
+    platform::SetProgressSink(1, &m_sink);
 }
 
 TEST_F(ProgramPortGui, DownloadWithoutRoomWritesTheOldProgramBack)

@@ -16,6 +16,7 @@
 #include "platform/progresssink.h"
 #include "platform/pump.h"
 #include "program/loggerupload.h"
+#include "program/profile.h"
 #include "program/programport.h"
 #include "common/waituntil.h"
 #include "devmodel/paramset.h"
@@ -570,7 +571,11 @@ TEST_F(RelayTest, TheSimulationAddsPort98AndTheCommandLinesPort)
     }
 }
 
-TEST_F(RelayTest, AnHlmSimulationOpensItsPortsButPassesNoRequest)
+// The profile editor's port "Simulation" (port code 0) reaches a simulated Hlm through the
+// relay at address 98: the simulation hands the mailbox requests to its server, whose device
+// answers them from its own program memory, so a profile written there is listed in the
+// directory, comes back as it went and goes with a delete.
+TEST_F(RelayTest, AProfileGoesToASimulatedHlmAndComesBackThroughTheRelay)
 {
     InstallSimulations();
     const fs::path calls = m_dir / "calls.log";
@@ -583,23 +588,110 @@ TEST_F(RelayTest, AnHlmSimulationOpensItsPortsButPassesNoRequest)
     sim->SetPause(0);
     ASSERT_TRUE(WaitUntil([&] { return fs::is_symlink(Link(98)) && sim->GetCycleCount() > 2; }));
     EXPECT_EQ(Logged("addport"), std::vector<std::string>{"addport 98 0"});
-    const int client = OpenClient(Link(98));
-    ASSERT_GE(client, 0);
-    Send(client, Frame({98, 3, 0x80, 0x00, 0x00, 0x02}));
-    const unsigned start = sim->GetCycleCount();
-    ASSERT_TRUE(WaitUntil([&] { return sim->GetCycleCount() > start + 5; }));
-    EXPECT_TRUE(Receive(client, 1, 300).empty());
-    EXPECT_TRUE(Logged("request").empty()) << "the relay was never asked";
-    std::ifstream in(calls);
-    std::string line;
-    int cycles = 0;
-    while (std::getline(in, line)) {
-        EXPECT_NE(line.rfind("112 ", 0), 0u) << line;
-        EXPECT_NE(line.rfind("113 ", 0), 0u) << line;
-        cycles += line.rfind("107 ", 0) == 0;
+
+    platform::CConsoleProgressSink sink;
+    platform::SetProgressSink(1, &sink);
+    CModbusPortSettings s;
+    s.m_nPort = PORT_SIMULATION;
+    s.m_nAddress = 1; // not the address on port 0: the relay's 98 is
+    s.m_lTimeout = 2000;
+    s.m_nRetries = 0;
+    g_ModbusPortSettings = s;
+
+    CProgramPort port;
+    short freeSegments = 0;
+    ASSERT_TRUE(port.ReadDirectory(&freeSegments)) << sink.GetLog();
+    EXPECT_EQ(port.GetPortIndex(), 18);
+    EXPECT_EQ(port.GetDevAddress(), 98);
+    for (int i = 0; i < CProgramPort::kSlots; ++i)
+        EXPECT_EQ(port.GetDirectory()[i].m_nFlag, 0) << i;
+    ASSERT_GT(freeSegments, 3);
+
+    CProfile written;
+    written.SetName("Sim profile");
+    written.m_nStart = 2;
+    written.m_nStartTime2 = 90;
+    written.m_nStartDay = 3;
+    written.m_nRecovery = 1;
+    written.m_nRecoveryTime = 45;
+    written.m_nCycles = 4;
+    written.m_nTracks = 2;
+    written.DeleteAllSegments();
+    written.InsertSegments(0, 3);
+    for (int i = 0; i < 3; ++i) {
+        CProfileSegment& g = *written.GetSegment(i);
+        g.m_nSegmentType = i == 2 ? 7 : (i == 0 ? 0 : 3);
+        g.m_nDuration = 20 * (i + 1);
+        g.m_fTarget = 60.0f + 15.0f * static_cast<float>(i);
+        g.m_nAutoHold = 1;
+        g.m_fAutoHoldBand = 1.5f + static_cast<float>(i);
+        g.m_fInfoB2 = 70.0f + static_cast<float>(i);
+        g.m_nAutoHold2 = 2;
+        g.m_fAutoHoldBand2 = 0.25f * static_cast<float>(i + 1);
+        g.m_abEvent[i + 2] = 1;
     }
-    EXPECT_GT(cycles, 5);
-    ::close(client);
+    ASSERT_EQ(port.Open(), 0);
+    ASSERT_EQ(port.WriteProgramHeader(5, written), 0) << sink.GetLog();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(port.WriteSegment(5, *written.GetSegment(i)), 0) << i << sink.GetLog();
+    port.Close();
+
+    short left = 0;
+    ASSERT_TRUE(port.ReadDirectory(&left)) << sink.GetLog();
+    EXPECT_EQ(port.GetDirectory()[5].m_nFlag, 1);
+    EXPECT_EQ(port.GetDirectory()[5].m_strName, "Sim profile");
+    EXPECT_EQ(port.GetDirectory()[4].m_nFlag, 0);
+    EXPECT_EQ(left, freeSegments - 3);
+
+    CProfile read;
+    read.DeleteAllSegments();
+    ASSERT_EQ(port.ReadProgramHeader(5, read), 0) << sink.GetLog();
+    EXPECT_STREQ(read.m_szName, "Sim profile");
+    EXPECT_EQ(read.m_nStart, 2);
+    EXPECT_EQ(read.m_nStartTime2, 90);
+    EXPECT_EQ(read.m_nStartDay, 3);
+    EXPECT_EQ(read.m_nRecovery, 1);
+    EXPECT_EQ(read.m_nRecoveryTime, 45);
+    EXPECT_EQ(read.m_nCycles, 4);
+    if (port.GetFormat() == 2) {
+        EXPECT_EQ(read.m_nTracks, 2);
+    }
+    for (short k = 1; k <= 3; ++k) {
+        CProfileSegment back;
+        ASSERT_EQ(port.ReadSegment(5, k, back), 0) << k << sink.GetLog();
+        const CProfileSegment& sent = *written.GetSegment(k - 1);
+        EXPECT_EQ(back.m_nSegmentType, sent.m_nSegmentType) << k;
+        EXPECT_EQ(back.m_fInfoA, sent.m_fInfoA) << k;
+        EXPECT_EQ(back.m_fInfoB, sent.m_fInfoB) << k;
+        EXPECT_EQ(back.m_nAutoHold, sent.m_nAutoHold) << k;
+        EXPECT_EQ(back.m_fAutoHoldBand, sent.m_fAutoHoldBand) << k;
+        EXPECT_EQ(back.m_nEvents, sent.m_nEvents) << k;
+        if (port.GetFormat() == 2) {
+            EXPECT_EQ(back.m_fInfoB2, sent.m_fInfoB2) << k;
+            EXPECT_EQ(back.m_nAutoHold2, sent.m_nAutoHold2) << k;
+            EXPECT_EQ(back.m_fAutoHoldBand2, sent.m_fAutoHoldBand2) << k;
+        }
+    }
+    CProfileSegment beyond;
+    EXPECT_NE(port.ReadSegment(5, 4, beyond), 0) << "the program has three segments";
+
+    ASSERT_EQ(port.DeleteProgram(5), 0) << sink.GetLog();
+    ASSERT_TRUE(port.ReadDirectory(&left)) << sink.GetLog();
+    EXPECT_EQ(port.GetDirectory()[5].m_nFlag, 0);
+    EXPECT_EQ(left, freeSegments);
+    EXPECT_FALSE(port.IsOpen());
+
+    // Every exchange went through the relay's terminal and the simulation server.
+    EXPECT_GT(Logged("request 98").size(), 10u);
+    EXPECT_EQ(Logged("request 98").size(), Logged("response 98").size());
+    int handed = 0;
+    std::ifstream in(calls);
+    for (std::string line; std::getline(in, line);)
+        handed += line.rfind("112 ", 0) == 0;
+    EXPECT_EQ(static_cast<size_t>(handed), Logged("request 98").size());
+
+    platform::SetProgressSink(1, nullptr);
+    g_ModbusPortSettings = CModbusPortSettings();
     sim.reset();
     ::unsetenv(simproto::kCallLogEnv);
 }
@@ -644,19 +736,16 @@ TEST_F(RelayTest, ProgramPortOnPort19OpensItsAddressWithoutAProbe)
     g_ModbusPortSettings = CModbusPortSettings();
 }
 
-// The data-logger upload on port 19 at address 98 while an Hlm simulation holds that
-// terminal: the simulation passes no request, so the first read times out through its
-// retries and the upload fails with the library's code, writing no file.
-TEST_F(RelayTest, LoggerUploadOnPort19FailsAgainstASimulatedHlm)
+// The data-logger upload on port 19 at address 98 while a relay that never answers holds
+// that terminal: the first read times out through its retries and the upload fails with
+// the library's code, writing no file.
+TEST_F(RelayTest, LoggerUploadOnPort19FailsOnATerminalThatNeverAnswers)
 {
-    InstallSimulations();
-    CDeviceType d = Device(TYPE_HLM4);
-    d.ResolveSupportFiles();
-    std::unique_ptr<CSimulation> sim(NewFamilySimulation(CRuntimeFactory::ESimulation::Hlm));
-    sim->SetPause(1);
-    ASSERT_TRUE(sim->Attach(&d));
-    sim->SetPause(0);
-    ASSERT_TRUE(WaitUntil([&] { return fs::is_symlink(Link(98)) && sim->GetCycleCount() > 2; }));
+    SPravik p;
+    ASSERT_TRUE(p.Load());
+    void* relay = p.create(0);
+    ASSERT_NE(relay, nullptr);
+    ASSERT_EQ(p.add(relay, 98), 0);
 
     platform::CConsoleProgressSink sink;
     platform::SetProgressSink(1, &sink);
@@ -685,13 +774,11 @@ TEST_F(RelayTest, LoggerUploadOnPort19FailsAgainstASimulatedHlm)
     EXPECT_LT(took, std::chrono::seconds(4));
     for (const auto& e : fs::directory_iterator(m_dir))
         EXPECT_NE(e.path().extension(), ".csv") << e.path();
-    EXPECT_TRUE(Logged("request").empty()) << "the simulation passed nothing on";
-    EXPECT_GT(sim->GetCycleCount(), 2u);
 
     platform::ClearPumpHook();
     platform::SetProgressSink(1, nullptr);
     g_ModbusPortSettings = CModbusPortSettings();
-    sim.reset();
+    p.destroy(relay);
 }
 
 // The two registers of a float entry, as the family's register map has them.

@@ -1044,3 +1044,92 @@ TEST(FamilyImage, EmbeddedEntryIndexIsTheFamilysOwn)
     }
     EXPECT_GT(families, 1u);
 }
+
+// Every heading and text row a table of a family names has its text in English and in
+// German: a table of the tree ("header=", "text=") and the tables the function-block importer
+// makes of the family's blocks. A text that one language lacks fails the family, naming it;
+// the shipped families with the shipped lists have them all.
+TEST(FamilyTexts, TablesNameOnlyTextsTheFamilyHasInBothLanguages)
+{
+    const std::string head = "family T\nstem TT types 42 versions 1\nblock 0 address 0 length 64\n"
+                             "entry ConF_a id=1 kind=int16 class=conf default=0 block=0 offset=0\n";
+    const std::string blocks = "fblock 1 type 7 base 0x10000 name PID_1\n"
+                               "entry Tree_FB1_0 id=0x200000 kind=int32 class=tree fb=1\n"
+                               "entry PArA_Fb_P id=0x200101 kind=float fb=1 min=0 max=9 default=1\n"
+                               "entry PArA_Fb_T id=0x200300 kind=string size=16 fb=1 default=x\n"
+                               "entry sig_Fb_X id=0x200400 kind=float fb=1 ro min=0 max=9 default=0\n";
+    const std::string table = "tree\n[CONF_X]\ntitle=x|X\nheader=Conf\ntext=IDS_ROW\nvalue=ConF_a\n"
+                              "[SPARE]\ntitle=x|Spare\ntext=\netext=\"\"\nendtree\n";
+    // Both languages have every text but the one a case leaves out of one of them.
+    const std::vector<std::string> all = {"IDS_HEADER_DATA_CONF", "IDS_HEADER_DATA_PARA", "IDS_HEADER_DATA_TEXT",
+                                          "IDS_HEADER_DATA_SIGN", "IDS_ROW"};
+    struct Row
+    {
+        const char* name;
+        bool blocks;
+        const char* omitted; // "" none
+        char language;
+        const char* error; // "" when the family passes
+    };
+    const Row rows[] = {
+        {"complete tree", false, "", 'E', ""},
+        {"complete blocks", true, "", 'E', ""},
+        {"heading in German", false, "IDS_HEADER_DATA_CONF", 'G', "G: no text IDS_HEADER_DATA_CONF"},
+        {"heading in English", false, "IDS_HEADER_DATA_CONF", 'E', "E: no text IDS_HEADER_DATA_CONF"},
+        {"text row", false, "IDS_ROW", 'G', "G: no text IDS_ROW for a text row of [CONF_X]"},
+        {"imported texts table", true, "IDS_HEADER_DATA_TEXT", 'E',
+         "E: no text IDS_HEADER_DATA_TEXT for the heading of the imported TEXT table of PArA_Fb_T"},
+        {"imported signals table", true, "IDS_HEADER_DATA_SIGN", 'G', "G: no text IDS_HEADER_DATA_SIGN"},
+        {"imported parameters table", true, "IDS_HEADER_DATA_PARA", 'E', "E: no text IDS_HEADER_DATA_PARA"},
+        {"a table a family without blocks never makes", false, "IDS_HEADER_DATA_TEXT", 'E', ""},
+    };
+    for (const Row& r : rows) {
+        famdata::CTextTable texts;
+        std::string error;
+        for (const char l : {'E', 'G'}) {
+            std::string tsv;
+            for (const std::string& symbol : all)
+                if (!(symbol == r.omitted && l == r.language))
+                    tsv += symbol + "\ttitle\tA|B|C\n";
+            ASSERT_TRUE(texts.Add(l, tsv, error)) << error;
+        }
+        famdata::Family f;
+        ASSERT_TRUE(famdata::ParseFamily(head + (r.blocks ? blocks : "") + table, "TT", f, error)) << r.name << error;
+        const bool ok = famdata::CheckTableTexts(f, texts, "GE", error);
+        if (*r.error == 0) {
+            EXPECT_TRUE(ok) << r.name << ": " << error;
+        } else {
+            EXPECT_FALSE(ok) << r.name;
+            EXPECT_EQ(error.rfind(r.error, 0), 0u) << r.name << ": " << error;
+        }
+    }
+
+    // The shipped families, every stem and version, with the shipped lists.
+    famdata::CTextTable shipped;
+    for (const char l : {'E', 'G'}) {
+        std::ifstream in(std::filesystem::path(VASKORA_TEST_DEVICES_DIR) / "texts" / (std::string(1, l) + ".tsv"),
+                         std::ios::binary);
+        const std::string tsv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        ASSERT_TRUE(shipped.Add(l, tsv, error)) << error;
+    }
+    int checked = 0;
+    for (const auto& file : std::filesystem::directory_iterator(VASKORA_TEST_DEVICES_DIR)) {
+        if (file.path().extension() != ".fam")
+            continue;
+        std::ifstream in(file.path(), std::ios::binary);
+        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<famdata::StemDef> stems;
+        std::string error;
+        ASSERT_TRUE(famdata::ReadStems(source, stems, error)) << error;
+        for (const famdata::StemDef& stem : stems)
+            for (const int version : stem.versions) {
+                famdata::Family f;
+                ASSERT_TRUE(famdata::ParseFamily(source, stem.stem, f, error, version)) << error;
+                EXPECT_TRUE(famdata::CheckTableTexts(f, shipped, "GE", error))
+                    << file.path().filename() << " " << stem.stem << " " << version << ": " << error;
+                ++checked;
+            }
+    }
+    EXPECT_GT(checked, 20);
+}
