@@ -35,6 +35,9 @@ enum : unsigned {
     IDS_BATCH_PORT_ETHERNET_VARIANT = 62220,
     IDS_BATCH_LINE_FAILED = 63391,
     IDS_BATCH_NO_JOB_LINE = 63392,
+    // A line whose transfer a signal stopped: a write, a read.
+    IDS_BATCH_WRITE_STOPPED = 63468,
+    IDS_BATCH_READ_STOPPED = 63469,
 };
 
 // The closing line of every run in the message log.
