@@ -121,7 +121,6 @@ public:
     STransferTally m_tally;
 };
 
-
 // The connection of the current device (null: none).
 extern CDeviceConnection* g_pConnection;
 

@@ -623,11 +623,11 @@ int32_t CDeviceConnectionModbus::StopWriting()
 }
 
 // Returns the number of blocks written to the device memory, or kMustStop (before a block,
-// a stop was asked for or the server has gone). The blocks
-// are packed from the server's values; values that are not downloaded (read-only ones, and
-// those the transfer options leave out, such as the communication parameters) are first
-// taken from the device into the server, so that the block carries the device's own, and
-// given back to the server afterwards. A block goes to the device only as the server packed
+// a stop was asked for or the server has gone). The blocks are packed from the server's
+// values; values that are not downloaded (read-only ones, and those the transfer options
+// leave out, such as the communication parameters) are first taken from the device into the
+// server, so that the block carries the device's own, and given back to the server
+// afterwards. A block goes to the device only as the server packed
 // it: a server that has gone leaves in the data area what an earlier call left there
 // (zeros, say), and the write stops before that block.
 int32_t CDeviceConnectionModbus::WriteEepromBlocks(CParamSet* pSet)

@@ -276,8 +276,8 @@ void CBatchRun::RunLine(const std::string& text, int nRow)
         m_host.Log(hidden);
         if (nStopSignal != 0) {
             CLocString stopped;
-            stopped.FormatRes(line.m_bRead ? IDS_BATCH_READ_STOPPED : IDS_BATCH_WRITE_STOPPED, m_nLines,
-                              line.m_strPath, nStopSignal);
+            stopped.FormatRes(line.m_bRead ? IDS_BATCH_READ_STOPPED : IDS_BATCH_WRITE_STOPPED, m_nLines, line.m_strPath,
+                              nStopSignal);
             m_host.Log(stopped);
             m_host.Report(stopped);
         }

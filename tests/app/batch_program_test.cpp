@@ -529,13 +529,13 @@ TEST_P(BatchSignal, TransferStopsAtABlockLeavesConfigurationModeAndNamesTheLine)
     WriteJob(m_dir / "job.txt", {line + (row.bRead ? "|read" : ""), line + (row.bRead ? "|read" : "")});
     fs::remove(m_dir / "VaskBatch.prt");
     bool bSent = false;
-    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard, false,
-                                [&](pid_t pid) {
-                                    if (!bSent && tcp.LogLines({request}).size() >= signalAt) {
-                                        bSent = true;
-                                        kill(pid, row.signal);
-                                    }
-                                });
+    const SRun run =
+        RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard, false, [&](pid_t pid) {
+            if (!bSent && tcp.LogLines({request}).size() >= signalAt) {
+                bSent = true;
+                kill(pid, row.signal);
+            }
+        });
     ASSERT_TRUE(bSent) << "the run ended before its transfer\n" << run.err;
     ASSERT_TRUE(run.bEnded) << run.err;
     EXPECT_EQ(run.nSignal, 0) << "it ended through its handler";

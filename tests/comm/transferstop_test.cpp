@@ -213,7 +213,8 @@ TEST_P(TransferStop, StopsAtABlockBoundaryLeavesConfigurationModeAndSaysWhatWasS
     if (row.how == EHow::BatchWrite) {
         // Two lines: the stop in the first leaves the second unrun.
         const std::string job = Path("job.txt");
-        const std::string line = Path("p.vkt") + "|61|0|0|1;127.0.0.1;" + std::to_string(m_emulator.TcpPort()) + "|0|0\n";
+        const std::string line =
+            Path("p.vkt") + "|61|0|0|1;127.0.0.1;" + std::to_string(m_emulator.TcpPort()) + "|0|0\n";
         WriteFile(job, line + line);
         g_appState.m_bBatchMode = true;
         CStopBatchHost host(m_project, m_sink, EmulatorTcpSettings(m_emulator, 1000, 1));
@@ -273,12 +274,19 @@ INSTANTIATE_TEST_SUITE_P(
         SStop{"ModbusQ90SWrite", ELine::Modbus, TYPE_QV90, {"--unit", "1:Q90S", "--tcp"}, EHow::Write, SIGTERM},
         SStop{"ModbusQ90SRead", ELine::Modbus, TYPE_QV90, {"--unit", "1:Q90S", "--tcp"}, EHow::Read, SIGHUP},
         SStop{"LumoWrite", ELine::Modbus, TYPE_MRX_E, {"--unit", "1:MRXE:version=5", "--tcp"}, EHow::Write, SIGINT},
-        SStop{"Iso1745Write", ELine::Iso1745, TYPE_QV800, {"--unit", "1:Q800:version=2,firmware=20", "--iso", "9600"},
-              EHow::Write, SIGTERM},
-        SStop{"Iso1745Read", ELine::Iso1745, TYPE_QV800, {"--unit", "1:Q800:version=2,firmware=20", "--iso", "9600"},
-              EHow::Read, SIGTERM},
-        SStop{"BatchLineQ90SWrite", ELine::Modbus, TYPE_QV90, {"--unit", "1:Q90S", "--tcp"}, EHow::BatchWrite,
-              SIGHUP}),
+        SStop{"Iso1745Write",
+              ELine::Iso1745,
+              TYPE_QV800,
+              {"--unit", "1:Q800:version=2,firmware=20", "--iso", "9600"},
+              EHow::Write,
+              SIGTERM},
+        SStop{"Iso1745Read",
+              ELine::Iso1745,
+              TYPE_QV800,
+              {"--unit", "1:Q800:version=2,firmware=20", "--iso", "9600"},
+              EHow::Read,
+              SIGTERM},
+        SStop{"BatchLineQ90SWrite", ELine::Modbus, TYPE_QV90, {"--unit", "1:Q90S", "--tcp"}, EHow::BatchWrite, SIGHUP}),
     [](const ::testing::TestParamInfo<SStop>& info) { return std::string(info.param.name); });
 
 } // namespace

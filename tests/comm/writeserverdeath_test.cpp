@@ -376,8 +376,8 @@ TEST_P(WriteServerDeath, SendsNoValueTheProjectDoesNotHoldAndFailsWithTheLostSer
                 leftSome = leftSome || value == device.at(name);
             }
         }
-        const bool nothing = last == lostserver::LostText(set) ||
-                             last == lostserver::LostWriteText(set, lostserver::ESent::Nothing, "");
+        const bool nothing =
+            last == lostserver::LostText(set) || last == lostserver::LostWriteText(set, lostserver::ESent::Nothing, "");
         const bool all = last.rfind(Prefix(63467, set), 0) == 0;
         const bool part = last.rfind(Prefix(63466, set), 0) == 0;
         EXPECT_TRUE(nothing || all || part) << "the final line names the lost server and what was sent\n" << log;
