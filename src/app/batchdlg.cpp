@@ -11,6 +11,7 @@
 #include "devmodel/transferlist.h"
 #include "platform/progresssink.h"
 #include "platform/textutil.h"
+#include "platform/transferstop.h"
 #include "platform/windowrecord.h"
 #include "project/projectids.h"
 #include "project/vaskoradoc.h"
@@ -143,9 +144,12 @@ void CBatchDlg::OnTimer()
 
 bool CBatchDlg::RunBatch()
 {
+    // Nobody waits for a quiet run: a signal stops its transfer at the next block.
+    platform::SetStopOnSignal(g_appState.m_bQuiet);
     m_bRunning = true;
     const bool bOpened = m_run.Run(m_strPath);
     m_bRunning = false;
+    platform::SetStopOnSignal(false);
     if (bOpened) {
         Finish();
     } else if (g_appState.m_bQuiet) {
@@ -355,9 +359,13 @@ void CBatchDlg::Report(const std::string& text)
 
 void CBatchDlg::EndLine()
 {
-    if (CVaskoraApp* pApp = GetVaskoraApp())
+    CVaskoraApp* pApp = GetVaskoraApp();
+    if (pApp)
         pApp->KeepBatchLog();
     ReleaseProject();
+    // A signal that stopped the line's transfer ends the run now that the line is logged.
+    if (const int nSignal = platform::TransferStopSignal(); pApp && nSignal != 0 && g_appState.m_bQuiet)
+        pApp->EndQuietRun(nSignal);
 }
 
 void CBatchDlg::ReleaseProject()

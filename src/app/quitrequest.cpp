@@ -3,6 +3,7 @@
 
 #include "appcore/appstate.h"
 #include "platform/pump.h"
+#include "platform/transferstop.h"
 #include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
 
@@ -23,10 +24,13 @@ constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 int g_quitPipe[2] = {-1, -1};
 
-// Only the pipe's write is safe in a signal handler; the event loop reads it.
+// Only the pipe's write (and a lock-free atomic) is safe in a signal handler; the event
+// loop reads the pipe. A transfer of a quiet batch run is asked to stop here at once.
 void OnQuitSignal(int sig)
 {
     const int saved = errno;
+    if (platform::IsStopOnSignal())
+        platform::RequestTransferStop(sig);
     const char c = static_cast<char>(sig);
     [[maybe_unused]] const ssize_t n = ::write(g_quitPipe[1], &c, 1);
     errno = saved;
@@ -86,7 +90,14 @@ void CQuitRequest::OnSignalPipe()
         if (nSignal == 0)
             nSignal = static_cast<unsigned char>(buf[0]);
     // A quiet batch run waits for nothing; a quiet start without one ends at once anyway.
+    // Only a transfer that runs is let stop first, at its next block boundary, so that the
+    // device is not left half-written in its configuration mode: the batch run ends once
+    // the line has said what became of it.
     if (g_appState.m_bQuiet && g_appState.m_bBatchMode && m_quietEnd && nSignal > 0) {
+        if (platform::IsTransferRunning() || platform::WasTransferStopped()) {
+            platform::RequestTransferStop(nSignal);
+            return;
+        }
         m_quietEnd(nSignal);
         return;
     }

@@ -7,6 +7,7 @@
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
+#include "platform/transferstop.h"
 
 CDeviceConnection* g_pConnection = nullptr;
 
@@ -23,6 +24,35 @@ int32_t CDeviceConnection::Open()
     if (m_pParamSet)
         m_settings.m_nDatabits = m_pParamSet->m_Device.m_bIsQv800Or98 ? 7 : 8;
     return kConnOk;
+}
+
+bool CDeviceConnection::MustStop(CParamSet* pSet)
+{
+    if (platform::IsTransferStopRequested()) {
+        platform::MarkTransferStopped();
+        m_tally.bStopped = true;
+        return true;
+    }
+    if (pSet && pSet->IsServerLost()) {
+        m_tally.bStopped = true;
+        return true;
+    }
+    return false;
+}
+
+void CDeviceConnection::ReportStopped(bool bWrite) const
+{
+    // A lost server is the project's to report, with what was sent.
+    if (!platform::IsTransferStopRequested())
+        return;
+    std::string text;
+    if (!bWrite)
+        text = FormatResOrId(IDS_CONN_STOPPED_READ, {m_tally.nValuesDone, m_tally.nValues});
+    else if (m_tally.Nothing())
+        text = FormatResOrId(IDS_CONN_STOPPED_NOTHING, {});
+    else
+        text = FormatResOrId(IDS_CONN_STOPPED_PART, {m_tally.SentText()});
+    platform::GetProgressSink(0).AppendLog(text + "\n");
 }
 
 int32_t CDeviceConnection::Close()

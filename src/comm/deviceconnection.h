@@ -38,6 +38,11 @@ enum : unsigned {
     IDS_CONN_ACCESS_CODE_WRONG = 62950,
     // A fieldbus port needs the card maker's driver, which this system does not ship.
     IDS_CONN_NO_FIELDBUS_DRIVER = 63312,
+    // A transfer stopped on request: before anything was sent; with what was sent (a
+    // count text below); a read, with the values read of all.
+    IDS_CONN_STOPPED_NOTHING = 63460,
+    IDS_CONN_STOPPED_PART = 63461,
+    IDS_CONN_STOPPED_READ = 63462,
 };
 
 // The 10-byte request of the list operations.
@@ -88,6 +93,16 @@ public:
     int32_t ReadLockState(int16_t* pState) override;
     int32_t RestoreLock() override;
     virtual bool CanTransfer(const CParamEntry* pEntry, bool bDownload);
+    STransferTally LastTransfer() const override { return m_tally; }
+    // Asked between two requests of a whole-set transfer: true when it must stop there,
+    // because a stop was asked for (platform::RequestTransferStop) or the set's
+    // device-library server has gone (the rest would come from it, or the write fails for
+    // it anyway). The tally is marked stopped. The caller leaves the configuration mode
+    // without a reset, closes the line and, for a requested stop, says so
+    // (ReportStopped); a lost server is reported by the project.
+    bool MustStop(CParamSet* pSet);
+    // The final line of a transfer stopped on request, from the tally.
+    void ReportStopped(bool bWrite) const;
 
     void SetParamSet(CParamSet* pSet) override { m_pParamSet = pSet; }
     CParamSet* GetParamSet() const { return m_pParamSet; }
@@ -102,6 +117,8 @@ public:
     std::vector<int32_t> m_fbBases;
     int32_t m_hPort = 0;
     int32_t m_bWasLocked = 0;
+    // The count of the last whole-set transfer (reset by each ReadAll and WriteAll).
+    STransferTally m_tally;
 };
 
 // The connection of the current device (null: none).

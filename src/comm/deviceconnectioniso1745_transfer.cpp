@@ -5,6 +5,7 @@
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
+#include "platform/transferstop.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,6 +62,8 @@ int32_t CDeviceConnectionIso1745::ReadAll(CParamSet* pSet)
 {
     if (!pSet)
         return kConnFailed;
+    const platform::CTransferRun transfer;
+    m_tally = STransferTally();
     SetParamSet(pSet);
     if (Open() != 0) {
         ReportConnMessage(IDS_CONN_OPEN_FAILED);
@@ -72,12 +75,19 @@ int32_t CDeviceConnectionIso1745::ReadAll(CParamSet* pSet)
     for (const auto& e : pSet->m_Entries)
         if (CanTransfer(e.get(), false))
             ++count;
+    m_tally.nValues = count;
     Sink().SetRange(0, count + (IsQv98() ? pSet->m_nFunctionCount : 0), 1);
     Sink().SetPos(0);
     const int32_t result = IsQv800() ? ReadAllBlocks(pSet) : ReadAllSingle(pSet);
     if (result != 0)
         return kConnFailed; // the step has closed the line
+    m_tally.nValuesDone = m_tally.nValues;
     Sink().SetPos(0);
+    // A server that ended during the read: the project says so, in the one final line.
+    if (pSet->IsServerLost()) {
+        Close();
+        return kConnFailed;
+    }
     ReportConnMessage(IDS_TRANSFER_DONE);
     Close();
     return kConnOk;
@@ -99,6 +109,12 @@ int32_t CDeviceConnectionIso1745::ReadAllBlocks(CParamSet* pSet)
         const uint32_t a = static_cast<uint32_t>(e.m_nId);
         const int type = AddressType(a);
         if (!bStarted || InstanceInfo(e) != prevInfo || Group(a) != prevGroup) {
+            m_tally.nValuesDone = progress;
+            if (MustStop(pSet)) {
+                Close();
+                ReportStopped(false);
+                return kConnFailed;
+            }
             bStarted = true;
             prevInfo = InstanceInfo(e);
             prevGroup = Group(a);
@@ -180,6 +196,11 @@ int32_t CDeviceConnectionIso1745::ReadAllSingle(CParamSet* pSet)
         CParamEntry& e = *pe;
         if (!CanTransfer(&e, false))
             continue;
+        if (MustStop(pSet)) {
+            Close();
+            ReportStopped(false);
+            return kConnFailed;
+        }
         const uint32_t a = static_cast<uint32_t>(e.m_nId);
         int32_t result = 0;
         if (e.m_bString) {
@@ -199,6 +220,7 @@ int32_t CDeviceConnectionIso1745::ReadAllSingle(CParamSet* pSet)
                 StoreWord(e, w);
         }
         Sink().StepIt();
+        ++m_tally.nValuesDone;
         if (result == ostrel::kNoBlock) {
             ReportConnMessage(IDS_ISO_ERROR_LINE);
             Sink().AppendLog("-108 " + e.m_strEntryName + "\n");
@@ -215,6 +237,8 @@ int32_t CDeviceConnectionIso1745::WriteAll(CParamSet* pSet, CParamSet* pReferenc
 {
     if (!pSet)
         return kConnFailed;
+    const platform::CTransferRun transfer;
+    m_tally = STransferTally();
     pSet->BuildTransferList(true);
     pSet->GatherFieldbusValues();
     // The common fieldbus entries took their variants' values through the server.
@@ -229,12 +253,20 @@ int32_t CDeviceConnectionIso1745::WriteAll(CParamSet* pSet, CParamSet* pReferenc
     for (const auto& e : pSet->m_Entries)
         if (CanTransfer(e.get(), true))
             ++count;
+    m_tally.nValues = count;
     Sink().SetRange(0, count + (IsQv98() ? pSet->m_nFunctionCount : 0), 1);
     Sink().SetPos(0);
     const int32_t result = IsQv800() ? WriteAllBlocks(pSet, pReference) : WriteAllSingle(pSet);
     if (result != 0)
         return kConnFailed;
+    m_tally.nValuesDone = m_tally.nValues;
     Sink().SetPos(0);
+    // A server that ended after the last block: the project says what the device holds,
+    // in the one final line.
+    if (pSet->IsServerLost()) {
+        Close();
+        return kConnFailed;
+    }
     ReportConnMessage(IDS_TRANSFER_DONE);
     Close();
     return kConnOk;
@@ -246,11 +278,13 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
     int progress = 0;
     // The block counts and the fieldbus words come from the device-library server: once
     // it has gone nothing more is sent, and the device leaves the configuration mode with
-    // what it has taken so far. The project reports the lost server.
+    // what it has taken so far. The project reports the lost server. A stop asked for
+    // ends the write the same way, between two blocks, and says so.
     auto stopForLostServer = [&]() -> int32_t {
         if (bConfigEntered)
             LeaveConfigMode();
         Close();
+        ReportStopped(true);
         return kConnFailed;
     };
     for (int pass = 1; pass <= 2; ++pass) {
@@ -267,6 +301,7 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
             int nFloats = 0;
             int wordPos = -1, prevIndex = -1;
             int limitPair = -1;
+            int nEntries = 0; // the values of the project it carries
             bool overflow = false;
             const CParamEntry* last = nullptr;
             // Places of settings the download leaves out: they keep the device's values,
@@ -287,6 +322,8 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
                 Close();
                 return kConnFailed;
             }
+            if (MustStop(pSet))
+                return stopForLostServer();
             int nFloats = run.last ? run.last->GetIsoWriteParam1() : 0;
             int nWords = run.last ? run.last->GetIsoWriteParam2() : 0;
             if (pSet->m_Server.IsBroken())
@@ -326,8 +363,10 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
             const int32_t result = BlockWrite(static_cast<int>((run.address >> 16) & 0xFF), InstanceOf(run.address),
                                               run.group, run.type == 0 ? ostrel::kWordBlock : ostrel::kFloatBlock,
                                               nFloats, run.floats, nWords, run.words, run.limitPair);
-            if (result == 0 || result == ostrel::kRefused)
+            if (result == 0 || result == ostrel::kRefused) {
+                m_tally.nValuesDone += run.nEntries;
                 return 0;
+            }
             if (result == ostrel::kNoAnswer) {
                 Close();
                 return kConnFailed;
@@ -380,6 +419,7 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
             }
             if (pass == 1)
                 Sink().SetPos(++progress);
+            ++run.nEntries;
             const CParamEntry* ref = pReference ? pReference->FindEntry(e.m_strEntryName) : nullptr;
             const bool changed = !pReference || !ref || !e.IsEqual(*ref);
             if (changed && !run.changed) {
@@ -462,6 +502,13 @@ int32_t CDeviceConnectionIso1745::WriteAllSingle(CParamSet* pSet)
         CParamEntry& e = *pe;
         if (!CanTransfer(&e, true))
             continue;
+        if (MustStop(pSet)) {
+            // The device leaves the download mode with what it has taken.
+            WriteMode(kCodeDownloadMode, 0);
+            Close();
+            ReportStopped(true);
+            return kConnFailed;
+        }
         const uint32_t a = static_cast<uint32_t>(e.m_nId);
         int32_t result = 0;
         if (e.m_bString) {
@@ -476,6 +523,7 @@ int32_t CDeviceConnectionIso1745::WriteAllSingle(CParamSet* pSet)
         Sink().StepIt();
         if (result != 0)
             return Fail(result);
+        ++m_tally.nValuesDone;
     }
     WriteMode(kCodeDownloadMode, 0);
     return kConnOk;

@@ -166,10 +166,11 @@ private:
     // long (-1 otherwise).
     int32_t SendListRequest(const uint8_t* pRequest, int nWriteWords, uint8_t* pAnswer, int nExpectedWords);
     int32_t ReadList(const CListRequest& request, uint8_t* pAnswer, int nExpectedWords);
-    // The end of a write whose device-library server has gone: the device leaves the
-    // configuration mode without a reset, the line closes; kConnFailed. The project
-    // reports the lost server.
-    int32_t StopForLostServer();
+    // The end of a write that must stop (its device-library server has gone, or a stop
+    // was asked for): the device leaves the configuration mode without a reset, the line
+    // closes; kConnFailed. A requested stop says so here; the project reports a lost
+    // server.
+    int32_t StopWriting();
     // The end of a whole-set transfer: the failed values' count or "complete", Close.
     int32_t FinishTransfer();
     // The group of float or 16-bit entries that begins at `first` (see the .cpp).

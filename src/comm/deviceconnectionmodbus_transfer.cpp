@@ -13,6 +13,7 @@
 #include "platform/codepage.h"
 #include "platform/numtext.h"
 #include "platform/progresssink.h"
+#include "platform/transferstop.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,8 +41,9 @@ enum : unsigned {
 constexpr int kRecheckTypes[] = {TYPE_QV40B, TYPE_QV40WH, TYPE_QV20B};
 constexpr uint32_t kRecheckRegister = CDeviceConnectionModbus::kIdentRegister;
 constexpr int kDiagChunk = 512;
-// What a step gives when the device-library server has gone: no library's code.
-constexpr int32_t kServerLost = std::numeric_limits<int32_t>::min();
+// What a step gives when the write must stop (its device-library server has gone, or a
+// stop was asked for): no library's code.
+constexpr int32_t kMustStop = std::numeric_limits<int32_t>::min();
 
 void SleepMs(int ms)
 {
@@ -222,6 +224,8 @@ int32_t CDeviceConnectionModbus::ReadAll(CParamSet* pSet)
 {
     if (!pSet)
         return kConnFailed;
+    const platform::CTransferRun run;
+    m_tally = STransferTally();
     SetParamSet(pSet);
     m_nFailedValues = 0;
     if (Open() != 0) {
@@ -246,6 +250,7 @@ int32_t CDeviceConnectionModbus::ReadAll(CParamSet* pSet)
         if (CanTransfer(e.get(), false))
             ++count;
     const bool bBlocks = pSet->m_Device.m_bIsQv108 != 0;
+    m_tally.nValues = count;
     Sink().SetRange(0, bBlocks ? 2 * static_cast<int>(pSet->m_Entries.size()) : count, 1);
     Sink().SetPos(0);
     const int32_t result = bBlocks ? ReadFunctionBlocks(pSet) : ReadGrouped(pSet);
@@ -271,6 +276,12 @@ int32_t CDeviceConnectionModbus::ReadGrouped(CParamSet* pSet)
         if (!CanTransfer(&e, false)) {
             ++i;
             continue;
+        }
+        m_tally.nValuesDone = progress;
+        if (MustStop(pSet)) {
+            Close();
+            ReportStopped(false);
+            return kConnFailed;
         }
         if (IsText(e)) {
             uint8_t bytes[kMaxBytes] = {};
@@ -334,6 +345,7 @@ int32_t CDeviceConnectionModbus::ReadGrouped(CParamSet* pSet)
         }
         i += static_cast<size_t>(length);
     }
+    m_tally.nValuesDone = m_tally.nValues;
 
     if (pSet->m_Device.m_bIsHlm && ReadScreenLists(pSet) != 0)
         return kConnFailed;
@@ -396,6 +408,8 @@ int32_t CDeviceConnectionModbus::WriteAll(CParamSet* pSet, CParamSet* pReference
 {
     if (!pSet)
         return kConnFailed;
+    const platform::CTransferRun run;
+    m_tally = STransferTally();
     SetParamSet(pSet);
     m_nFailedValues = 0;
     pSet->BuildTransferList(true);
@@ -408,6 +422,7 @@ int32_t CDeviceConnectionModbus::WriteAll(CParamSet* pSet, CParamSet* pReference
         if (CanTransfer(e.get(), true))
             ++count;
     const bool bBlocks = pSet->m_Device.m_bIsQv108 != 0;
+    m_tally.nValues = count;
     Sink().SetRange(0, bBlocks ? 2 * static_cast<int>(pSet->m_Entries.size()) : count, 1);
     Sink().SetPos(0);
     const int32_t result = bBlocks ? WriteFunctionBlocks(pSet, pReference) : WriteGrouped(pSet, pReference);
@@ -419,6 +434,12 @@ int32_t CDeviceConnectionModbus::WriteAll(CParamSet* pSet, CParamSet* pReference
 int32_t CDeviceConnectionModbus::FinishTransfer()
 {
     Sink().SetPos(0);
+    // A server that ended after the last request leaves the transfer failed: the project
+    // says what the device holds, in the one final line.
+    if (m_pParamSet && m_pParamSet->IsServerLost()) {
+        Close();
+        return kConnFailed;
+    }
     const int failed = m_nFailedValues;
     if (failed > 0)
         Log(IDS_TRANSFER_VALUES_FAILED, {failed});
@@ -463,6 +484,10 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
                 continue;
             }
         }
+        // Between two requests: a stop asked for, or a server gone, ends the write here.
+        m_tally.nValuesDone = progress;
+        if (MustStop(pSet))
+            return StopWriting();
         if (e.m_bConfig)
             bNeedReset = true;
         if (IsText(e)) {
@@ -547,6 +572,7 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
             return kConnFailed;
         i = std::max(i + 1, first + static_cast<size_t>(length));
     }
+    m_tally.nValuesDone = m_tally.nValues;
 
     const CDeviceType& d = pSet->m_Device;
     if (d.m_bIsNpx) {
@@ -567,7 +593,7 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
                                             static_cast<size_t>(pSet->m_nValueBlockLen)) == 0;
         const int32_t blocks = bSameBlock ? 0 : WriteEepromBlocks(pSet);
         if (blocks < 0)
-            return StopForLostServer();
+            return StopWriting();
         if (blocks > 0)
             bNeedReset = true;
     }
@@ -578,7 +604,7 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
         SleepMs(kResetDelayMs);
         if (noAnswer(SendResetCommand()))
             return kConnFailed;
-        if (RecheckEepromArea(pSet) == kServerLost) {
+        if (RecheckEepromArea(pSet) == kMustStop) {
             Close();
             return kConnFailed;
         }
@@ -586,20 +612,22 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
     return kConnOk;
 }
 
-int32_t CDeviceConnectionModbus::StopForLostServer()
+int32_t CDeviceConnectionModbus::StopWriting()
 {
     // The device goes back to work with what it has taken so far; no reset applies a
     // configuration that came only in part.
     LeaveConfigModeNoReset();
     Close();
+    ReportStopped(true);
     return kConnFailed;
 }
 
-// Returns the number of blocks written to the device memory, or kServerLost. The blocks
-// are packed from the server's values; values that are not downloaded (read-only ones, and
-// those the transfer options leave out, such as the communication parameters) are first
-// taken from the device into the server, so that the block carries the device's own, and
-// given back to the server afterwards. A block goes to the device only as the server packed
+// Returns the number of blocks written to the device memory, or kMustStop (before a block,
+// a stop was asked for or the server has gone). The blocks are packed from the server's
+// values; values that are not downloaded (read-only ones, and those the transfer options
+// leave out, such as the communication parameters) are first taken from the device into the
+// server, so that the block carries the device's own, and given back to the server
+// afterwards. A block goes to the device only as the server packed
 // it: a server that has gone leaves in the data area what an earlier call left there
 // (zeros, say), and the write stops before that block.
 int32_t CDeviceConnectionModbus::WriteEepromBlocks(CParamSet* pSet)
@@ -647,11 +675,19 @@ int32_t CDeviceConnectionModbus::WriteEepromBlocks(CParamSet* pSet)
     }
     int written = 0;
     bool bLost = pSet->m_Server.IsBroken();
+    bool bStop = bLost;
+    for (const CTransferBlock& block : pSet->m_TransferBlocks)
+        m_tally.nBlocks += block.nLength > 0 ? 1 : 0;
     for (const CTransferBlock& block : pSet->m_TransferBlocks) {
-        if (bLost)
+        if (bStop)
             break;
         if (block.nLength <= 0)
             continue;
+        if (MustStop(pSet)) {
+            bStop = true;
+            bLost = pSet->m_Server.IsBroken();
+            break;
+        }
         std::vector<uint8_t> data(static_cast<size_t>(block.nLength));
         int32_t packed = 0;
         {
@@ -662,7 +698,7 @@ int32_t CDeviceConnectionModbus::WriteEepromBlocks(CParamSet* pSet)
             ex.GetBytes(0, data.data(), data.size());
         }
         if (pSet->m_Server.IsBroken()) {
-            bLost = true;
+            bLost = bStop = true;
             break;
         }
         if (packed < 0) {
@@ -673,6 +709,7 @@ int32_t CDeviceConnectionModbus::WriteEepromBlocks(CParamSet* pSet)
         if (WriteEeprom(block.nAddress, data.data(), block.nLength) != 0)
             ++m_nFailedValues;
         ++written;
+        m_tally.nBlocksDone = written;
     }
     // The set keeps the project's values, whatever became of the server.
     for (const CKept& k : kept) {
@@ -682,7 +719,7 @@ int32_t CDeviceConnectionModbus::WriteEepromBlocks(CParamSet* pSet)
         if (!bLost)
             k.pEntry->Write();
     }
-    return bLost ? kServerLost : written;
+    return bStop ? kMustStop : written;
 }
 
 int32_t CDeviceConnectionModbus::WriteScreenLists(CParamSet* pSet)
@@ -702,8 +739,8 @@ int32_t CDeviceConnectionModbus::WriteScreenLists(CParamSet* pSet)
             address = ex.Call(ECallFn::BlockAddress, k);
         }
         // The stored numbers and the address are the server's answers or nothing is sent.
-        if (pSet->m_Server.IsBroken())
-            return StopForLostServer();
+        if (pSet->m_Server.IsBroken() || MustStop(pSet))
+            return StopWriting();
         const int32_t result = SendDataBlock(kBlockIdWriteMemory, static_cast<uint32_t>(address), words, 2 * n, 2 * n);
         if (tolvane::IsNoAnswer(result)) {
             ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
@@ -737,7 +774,7 @@ int32_t CDeviceConnectionModbus::RecheckEepromArea(CParamSet* pSet)
         ex.GetBytes(0, packed.data(), packed.size());
     }
     if (pSet->m_Server.IsBroken())
-        return kServerLost;
+        return kMustStop;
     if (packedLength < 0)
         return kConnOk; // no block of the server's to compare with
     std::vector<uint8_t> device(packed.size());
@@ -1048,6 +1085,13 @@ int32_t CDeviceConnectionModbus::TransferFunctionBlocks(CParamSet* pSet, CParamS
     auto send = [&]() -> int32_t {
         if (batch.Empty())
             return kConnOk;
+        if (MustStop(pSet)) {
+            batch.Clear();
+            Close();
+            ReportStopped(bDownload);
+            return kConnFailed;
+        }
+        const int values = static_cast<int>(batch.floats.size() + batch.words.size() + batch.texts.size());
         CListRequest request;
         request.nBase = batch.nBlock >= 0 && static_cast<size_t>(batch.nBlock) < m_fbBases.size()
                             ? m_fbBases[static_cast<size_t>(batch.nBlock)]
@@ -1105,6 +1149,8 @@ int32_t CDeviceConnectionModbus::TransferFunctionBlocks(CParamSet* pSet, CParamS
         if (result != 0) {
             ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
             Close();
+        } else {
+            m_tally.nValuesDone += values;
         }
         return result;
     };
@@ -1156,5 +1202,8 @@ int32_t CDeviceConnectionModbus::TransferFunctionBlocks(CParamSet* pSet, CParamS
             return kConnFailed;
     }
     // The batch still pending at the end of the list goes too.
-    return send() != 0 ? kConnFailed : kConnOk;
+    if (send() != 0)
+        return kConnFailed;
+    m_tally.nValuesDone = m_tally.nValues;
+    return kConnOk;
 }

@@ -30,6 +30,20 @@ std::string LostText(const CParamSet& set)
     return Format(IDS_SERVER_LOST, set.GetSupportName());
 }
 
+std::string LostWriteText(const CParamSet& set, ESent sent, const std::string& sentText)
+{
+    const std::string name = set.GetSupportName();
+    switch (sent) {
+    case ESent::Nothing:
+        return Format(IDS_SERVER_LOST_NOTHING_SENT, name);
+    case ESent::All:
+        return FormatResOrId(IDS_SERVER_LOST_ALL_SENT, {name, sentText}, " " + name);
+    case ESent::Part:
+        break;
+    }
+    return FormatResOrId(IDS_SERVER_LOST_PART_SENT, {name, sentText}, " " + name);
+}
+
 std::string LostViewText(const CParamSet& set)
 {
     return Format(IDS_SERVER_LOST_VIEW, set.GetSupportName());
@@ -37,7 +51,11 @@ std::string LostViewText(const CParamSet& set)
 
 bool ReportLostServer(CParamSet& set)
 {
-    const std::string lost = LostText(set);
+    return ReportLostServer(set, LostText(set));
+}
+
+bool ReportLostServer(CParamSet& set, const std::string& lost)
+{
     platform::GetProgressSink(0).AppendLog(lost + "\n");
     if (g_appState.m_bBatchMode) {
         Ask(lost, CCorePrompts::kOk);

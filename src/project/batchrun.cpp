@@ -5,7 +5,11 @@
 #include "appcore/locstring.h"
 #include "appcore/timetext.h"
 #include "platform/textutil.h"
+<<<<<<< HEAD
 #include "project/batchfile.h"
+=======
+#include "platform/transferstop.h"
+>>>>>>> abort
 
 #include <climits>
 #include <filesystem>
@@ -360,12 +364,24 @@ void CBatchRun::RunLine(const std::string& text, int nRow)
         log.resize(kLogTextLimit);
     const std::string last = m_host.ProgressLastMessage();
     m_host.CloseProgress();
+    // A signal stopped the transfer between two blocks: no further line runs, and the
+    // line says what became of the device.
+    const int nStopSignal = platform::TransferStopSignal();
+    if (nStopSignal != 0)
+        m_bStop = true;
 
     if (result != 0) {
         const std::string hidden = log.empty() ? last : log;
         Fail(nRow, IDS_BATCH_STATUS_FAILED, hidden);
         m_host.Log(Text(IDS_BATCH_STATUS_FAILED));
         m_host.Log(hidden);
+        if (nStopSignal != 0) {
+            CLocString stopped;
+            stopped.FormatRes(line.m_bRead ? IDS_BATCH_READ_STOPPED : IDS_BATCH_WRITE_STOPPED, m_nLines, line.m_strPath,
+                              nStopSignal);
+            m_host.Log(stopped);
+            m_host.Report(stopped);
+        }
         return;
     }
     if (!line.m_bRead) {

@@ -13,11 +13,40 @@
 // again.
 #pragma once
 
+#include "appcore/resformat.h"
+
 #include <cstdint>
 #include <string>
 
 class CDeviceType;
 class CParamSet;
+
+// What the last whole-set transfer of a link moved: its values and the memory blocks that
+// follow them, each counted once it reached the device (a write) or came from it (a read);
+// and whether a stop request ended it early. A driver that keeps no count gives zeros.
+struct STransferTally
+{
+    int nValues = 0;
+    int nValuesDone = 0;
+    int nBlocks = 0;
+    int nBlocksDone = 0;
+    bool bStopped = false;
+
+    bool Nothing() const { return nValuesDone == 0 && nBlocksDone == 0; }
+    bool All() const { return nValuesDone >= nValues && nBlocksDone >= nBlocks; }
+
+    enum : unsigned {
+        IDS_SENT_VALUES = 63463,        // %d of %d values were sent
+        IDS_SENT_VALUES_BLOCKS = 63464, // ... and %d of %d memory blocks
+    };
+    // What a write sent, as a person reads it.
+    std::string SentText() const
+    {
+        if (nBlocks > 0)
+            return FormatResOrId(IDS_SENT_VALUES_BLOCKS, {nValuesDone, nValues, nBlocksDone, nBlocks});
+        return FormatResOrId(IDS_SENT_VALUES, {nValuesDone, nValues});
+    }
+};
 
 class IDeviceLink
 {
@@ -31,6 +60,8 @@ public:
     virtual int32_t ReadAll(CParamSet* pSet) = 0;
     // pReference: the values the device holds already (null: write every value).
     virtual int32_t WriteAll(CParamSet* pSet, CParamSet* pReference) = 0;
+    // The count of the last ReadAll or WriteAll.
+    virtual STransferTally LastTransfer() const { return {}; }
     virtual int32_t ReadLockState(int16_t* pState) = 0;
     virtual int32_t SendAccessCode(std::string code) = 0;
     // Locks the device again when a transfer unlocked it.

@@ -5,6 +5,7 @@
 #include "devmodel/devicetypes.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
+#include "platform/transferstop.h"
 #include "project/connectionenvironment.h"
 #include "project/projectcore.h"
 #include "project/runtimefactory.h"
@@ -91,6 +92,12 @@ int CProjectCore::TransferAllModules(bool bWrite)
         if (!modules[k].dwSelected)
             continue;
         const int i = static_cast<int>(k) + 1;
+        // A stop asked for (a signal to a batch run) ends the system's transfer between
+        // two modules: the ones left are not transferred.
+        if (platform::IsTransferStopRequested()) {
+            nFailed += nChosen - nDone;
+            break;
+        }
         ++nDone;
         sink.AppendLog("[" + std::to_string(i) + "] ");
         sink.SetCounter(nDone, nChosen);
@@ -117,15 +124,16 @@ int CProjectCore::TransferAllModules(bool bWrite)
     restore();
     if (m_pMainParamSet)
         m_pMainParamSet->m_Device.SaveDefaults();
-    if (nFailed > 0)
-        sink.AppendLog(Format(kModulesFailedText, {nFailed, nChosen}) + "\n");
-    sink.AppendLog(Format(kTransferDoneText, {}) + "\n");
     sink.SetCounter(0, 0);
+    // One final line: the modules that failed, or that the transfer is complete (never
+    // "complete" after a failure).
     if (nFailed > 0) {
+        sink.AppendLog(Format(kModulesFailedText, {nFailed, nChosen}) + "\n");
         // The batch run judges the line by its last message.
         if (bBatch)
             sink.AppendLog(Format(kBatchFailedText, {}) + "\n");
         return -1;
     }
+    sink.AppendLog(Format(kTransferDoneText, {}) + "\n");
     return 0;
 }

@@ -454,9 +454,16 @@ int CProjectCore::WriteToDevice(bool bFromOnline)
     int32_t result = m_pConnection->WriteAll(m_pParamSet, m_bOnline ? m_pRefParamSet : nullptr);
     m_pConnection->RestoreLock();
     // The blocks and counts the write sends come from the server: one that went away
-    // during the write stopped it, and the write failed, never done.
-    if (lostserver::StopForLostServer(m_pParamSet))
+    // during the write stopped it, and the write failed, never done. The one final line
+    // says what reached the device.
+    if (m_pParamSet->IsServerLost()) {
+        const STransferTally tally = m_pConnection->LastTransfer();
+        const lostserver::ESent sent = tally.Nothing() ? lostserver::ESent::Nothing
+                                       : tally.All()   ? lostserver::ESent::All
+                                                       : lostserver::ESent::Part;
+        lostserver::ReportLostServer(*m_pParamSet, lostserver::LostWriteText(*m_pParamSet, sent, tally.SentText()));
         result = -1;
+    }
     if (m_pMainParamSet)
         m_pMainParamSet->m_Device.SaveDefaults();
     return result;

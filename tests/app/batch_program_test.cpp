@@ -488,6 +488,96 @@ TEST_F(BatchProgram, QuietRunEndsOnSigtermWithItsBatchLog)
     EXPECT_LT(LogParts(log).size(), lines.size()) << "the lines after the signal did not run";
 }
 
+// Mended: a signal in the middle of a quiet run's transfer ended the program about 70 ms
+// later, with the device half-written and still in its configuration mode, and the log
+// named no line. The transfer stops at its next block boundary, the device leaves the
+// configuration mode without a reset, the log names the line and what may be in the
+// device (a read: that nothing was saved), no further line runs, and the status is
+// 128 + the signal. The emulator answers each request after 60 ms, so that the signal
+// comes while the transfer runs.
+struct SSignalRow
+{
+    const char* name;
+    int signal;
+    bool bRead;
+};
+
+std::ostream& operator<<(std::ostream& out, const SSignalRow& row)
+{
+    return out << row.name;
+}
+
+class BatchSignal : public BatchProgram, public ::testing::WithParamInterface<SSignalRow>
+{
+};
+
+TEST_P(BatchSignal, TransferStopsAtABlockLeavesConfigurationModeAndNamesTheLine)
+{
+    const SSignalRow& row = GetParam();
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    const fs::path project = m_dir / "p.vkt";
+    const std::string line = project.string() + "|61|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0";
+    // A whole read first: the project to write, and the requests of a whole read.
+    tcp.Ok("log clear");
+    WriteJob(m_dir / "read.txt", {line + "|read"});
+    const SRun read = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "read.txt").string()}, kGuard);
+    ASSERT_TRUE(read.bEnded && read.nExitCode == 0) << read.err;
+    const size_t wholeRead = tcp.LogLines({" fc 3 "}).size();
+    if (row.bRead)
+        fs::remove(project);
+    else
+        tcp.Ok("set 1 PArA_Cntr_Pb 55");
+    tcp.Ok("log clear");
+    tcp.Ok("fault * * * always delay 60");
+    const char* request = row.bRead ? " fc 3 " : " fc 16 ";
+    // The signal half-way through a read, or at the seventh write request.
+    const size_t signalAt = row.bRead ? wholeRead / 2 : 7;
+    // The second line names the same device: it must not run.
+    WriteJob(m_dir / "job.txt", {line + (row.bRead ? "|read" : ""), line + (row.bRead ? "|read" : "")});
+    fs::remove(m_dir / "VaskBatch.prt");
+    bool bSent = false;
+    const SRun run =
+        RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard, false, [&](pid_t pid) {
+            if (!bSent && tcp.LogLines({request}).size() >= signalAt) {
+                bSent = true;
+                kill(pid, row.signal);
+            }
+        });
+    ASSERT_TRUE(bSent) << "the run ended before its transfer\n" << run.err;
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nSignal, 0) << "it ended through its handler";
+    EXPECT_EQ(run.nExitCode, 128 + row.signal) << run.err;
+    tcp.Ok("clear");
+
+    const std::string log = ReadText(m_dir / "VaskBatch.prt");
+    const std::vector<std::string> parts = LogParts(log);
+    EXPECT_EQ(parts.size(), 1u) << "no further line ran\n" << log;
+    CLocString stopped;
+    stopped.FormatRes(row.bRead ? 63469 : 63468, 1, project.string(), row.signal);
+    const size_t at = FindLine(log, stopped);
+    EXPECT_NE(at, std::string::npos) << log;
+    CLocString ended;
+    ended.FormatRes(63304, row.signal);
+    EXPECT_GT(log.find(ended), at) << "the run ends after the line said what became of it\n" << log;
+    EXPECT_NE(run.err.find(stopped), std::string::npos) << run.err;
+    if (row.bRead) {
+        EXPECT_FALSE(fs::exists(project)) << "nothing was saved";
+        return;
+    }
+    EXPECT_LT(tcp.LogLines({request}).size(), 20u) << "the write stopped at the next block";
+    const std::vector<std::string> modes = tcp.LogLines({"configuration mode"});
+    ASSERT_FALSE(modes.empty());
+    EXPECT_NE(modes.back().find("configuration mode left without reset"), std::string::npos) << modes.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(TermHupInt, BatchSignal,
+                         ::testing::Values(SSignalRow{"WriteSigterm", SIGTERM, false},
+                                           SSignalRow{"WriteSighup", SIGHUP, false},
+                                           SSignalRow{"WriteSigint", SIGINT, false},
+                                           SSignalRow{"ReadSigterm", SIGTERM, true}),
+                         [](const ::testing::TestParamInfo<SSignalRow>& info) { return std::string(info.param.name); });
+
 // Mended: a batch run killed half-way (SIGKILL, a crash, a power loss) left no batch log
 // at all, as the log was kept in memory and written at exit. Each line's result is in the
 // file as the line ends: every line whose project was saved before the kill (but perhaps

@@ -432,6 +432,27 @@ TEST_F(SintaSystem, SilentModuleLeavesTheOthersTransferredAndFailsTheTransfer)
     }
 }
 
+// Mended: a system transfer with a failed module logged "The transfer is complete." after
+// the count of modules that were not transferred (a read: "... 1 of 3 modules were not
+// transferred. The transfer is complete."). The count is the final line, read or write.
+TEST_F(SintaSystem, FailedModulesEndTheLogWithTheirCountNeverWithComplete)
+{
+    const std::vector<int> types{TYPE_UJ40, TYPE_UJ41, TYPE_UJ20};
+    StartSystem(TYPE_SN40_C2, types);
+    MakeSystem(m_project, TYPE_SN40_C2, types);
+    for (const bool write : {true, false}) {
+        m_emulator.Ok("fault 3 * * always silence");
+        m_progress.SetLogText("");
+        EXPECT_EQ(m_project.TransferAllModules(write), -1) << write;
+        const std::string log = m_progress.GetLog();
+        const std::string count = Text(63290, {1, 3});
+        const size_t at = log.find(count);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.substr(at), count + "\n") << "the count is the final line\n" << log;
+        m_emulator.Ok("clear");
+    }
+}
+
 // Mended: a listed module whose slot the project lacks is not transferred (the previous
 // module's values would go to it) and counts as failed.
 TEST_F(SintaSystem, ModuleWithoutASlotIsNotWrittenAndCountsAsFailed)

@@ -31,6 +31,29 @@ using namespace projecttest;
 namespace {
 
 constexpr unsigned kTransferComplete = 62240;
+
+std::string Text(unsigned nId, std::initializer_list<CFormatArg> args)
+{
+    CLocString s;
+    s.FormatResList(nId, args);
+    return s;
+}
+
+// The text of a lost-server message up to the count of what was sent.
+std::string Prefix(unsigned nId, const CParamSet& set)
+{
+    const std::string text = Text(nId, {set.GetSupportName(), std::string("\x01")});
+    return text.substr(0, text.find('\x01'));
+}
+
+// The last line of a log.
+std::string LastLine(std::string log)
+{
+    while (!log.empty() && (log.back() == '\n' || log.back() == '\r'))
+        log.pop_back();
+    const size_t nl = log.rfind('\n');
+    return nl == std::string::npos ? log : log.substr(nl + 1);
+}
 constexpr ECallFn kAnyCall = static_cast<ECallFn>(0);
 
 // A program folder whose device-library servers ("DT...") are the fault server in proxy
@@ -324,15 +347,46 @@ TEST_P(WriteServerDeath, SendsNoValueTheProjectDoesNotHoldAndFailsWithTheLostSer
 
     EXPECT_NE(result, 0) << "a write whose server died fails: " << m_progress.GetLog();
     const std::string log = m_progress.GetLog() + m_strBatchLog;
-    EXPECT_NE(log.find(lostserver::LostText(set)), std::string::npos) << log;
+    // Where the log names the lost server (any of its texts).
+    size_t lostAt = std::string::npos;
+    for (const std::string& text : {lostserver::LostText(set), Prefix(63466, set), Prefix(63467, set),
+                                    lostserver::LostWriteText(set, lostserver::ESent::Nothing, "")})
+        lostAt = std::min(lostAt, log.find(text));
+    ASSERT_NE(lostAt, std::string::npos) << log;
     const std::map<std::string, std::string> after = DeviceValues();
-    // The line may say the transfer is complete only where it is: the server died after
-    // the last block it packed had gone (the lost server still fails the command). The
-    // Sinta system's own closing line counts its modules.
+    // One final line says what reached the device: never "The transfer is complete."
+    // followed by the failure. Nothing sent: the device kept its own values; everything
+    // sent: it holds the project's. The Sinta system's closing line counts its modules.
     CLocString complete;
     complete.FormatResList(kTransferComplete, {});
-    if (row.path != EPath::SintaSystem && log.find(complete) != std::string::npos) {
-        EXPECT_TRUE(after == project) << "\"" << complete << "\" with values that are not the project's:\n" << log;
+    const std::string last = LastLine(m_progress.GetLog());
+    if (row.path == EPath::SintaSystem) {
+        EXPECT_EQ(last, Text(63290, {1, static_cast<int>(kModules.size())})) << log;
+        // The dying module's part of the log (up to the next module's "[n] ") ends with the
+        // lost server, never with "complete".
+        const size_t next = log.find("\n[", lostAt);
+        const std::string part = log.substr(lostAt, next == std::string::npos ? std::string::npos : next - lostAt);
+        EXPECT_EQ(part.find(complete), std::string::npos) << "\"complete\" after the lost server\n" << log;
+    } else {
+        EXPECT_EQ(log.find(complete), std::string::npos) << "\"" << complete << "\" in a failed write:\n" << log;
+        bool sentSome = false, leftSome = false;
+        for (const auto& [name, value] : after) {
+            if (device.count(name) && project.count(name) && device.at(name) != project.at(name)) {
+                sentSome = sentSome || value == project.at(name);
+                leftSome = leftSome || value == device.at(name);
+            }
+        }
+        const bool nothing =
+            last == lostserver::LostText(set) || last == lostserver::LostWriteText(set, lostserver::ESent::Nothing, "");
+        const bool all = last.rfind(Prefix(63467, set), 0) == 0;
+        const bool part = last.rfind(Prefix(63466, set), 0) == 0;
+        EXPECT_TRUE(nothing || all || part) << "the final line names the lost server and what was sent\n" << log;
+        if (nothing) {
+            EXPECT_FALSE(sentSome) << "\"nothing was sent\" with project values in the device\n" << log;
+        }
+        if (all) {
+            EXPECT_FALSE(leftSome) << "\"the whole project was sent\" with the device's own values left\n" << log;
+        }
     }
     int foreign = 0;
     for (const auto& [name, value] : after) {

@@ -1,0 +1,292 @@
+// A stop asked for in the middle of a transfer (a signal to a quiet batch run): the
+// transfer stops at its next block boundary, the device leaves the configuration mode
+// without a reset, the line closes, and the last line of the log says what reached the
+// device; a batch run logs the line as stopped and runs no further line. Through the
+// emulator for the Modbus transfer (Q90S), a Lumo system (MRX-E) and ISO 1745 (Qv800), for
+// writes and reads. The stop is asked for as the program's signal handler asks for it,
+// from inside the transfer when a third of it has gone.
+#include "app/commsetup.h"
+#include "appcore/appstate.h"
+#include "appcore/locstring.h"
+#include "comm/deviceconnection.h"
+#include "comm/interfacesettings.h"
+#include "comm/tolvane.h"
+#include "common/scopedenv.h"
+#include "devmodel/paramset.h"
+#include "devmodel/transferlist.h"
+#include "emulatorprocess.h"
+#include "emulatorsettings.h"
+#include "platform/transferstop.h"
+#include "project/batchrun.h"
+#include "project/projectcore.h"
+#include "projecttest.h"
+
+#include <csignal>
+
+using namespace projecttest;
+
+namespace {
+
+// A progress window that asks for the stop once the bar has gone a third of its way
+// inside a transfer, as a signal seen while the transfer pumps messages does.
+class CStoppingSink : public platform::CConsoleProgressSink
+{
+public:
+    void SetRange(int nMin, int nMax, int nStep) override
+    {
+        platform::CConsoleProgressSink::SetRange(nMin, nMax, nStep);
+        m_nMax = nMax;
+    }
+    void SetPos(int nPos) override
+    {
+        platform::CConsoleProgressSink::SetPos(nPos);
+        if (m_nSignal > 0 && m_nMax > 6 && nPos >= m_nMax / 3 && platform::IsTransferRunning()) {
+            platform::RequestTransferStop(m_nSignal);
+            m_bAsked = true;
+        }
+    }
+    int m_nSignal = 0;
+    bool m_bAsked = false;
+
+private:
+    int m_nMax = 0;
+};
+
+class CStopProject : public CProjectCore
+{
+public:
+    bool m_bAdapt = false;
+
+protected:
+    int AskDeviceDifference(const CDeviceType& project, const CDeviceType& device, unsigned, bool bQuestion) override
+    {
+        const bool options = project.m_nType == device.m_nType && project.m_nOpVersion == device.m_nOpVersion;
+        return m_bAdapt && bQuestion && options ? CCorePrompts::kIdYes : CCorePrompts::kIdNo;
+    }
+};
+
+enum class ELine { Modbus, Iso1745 };
+enum class EHow { Write, Read, BatchWrite };
+
+struct SStop
+{
+    const char* name;
+    ELine line;
+    int type;
+    std::vector<std::string> unit;
+    EHow how;
+    int signal;
+};
+
+std::ostream& operator<<(std::ostream& out, const SStop& row)
+{
+    return out << row.name;
+}
+
+// A batch run of the fixture's project, whose write lines go through its core.
+class CStopBatchHost : public CBatchHost
+{
+public:
+    CStopBatchHost(CProjectCore& project, platform::CConsoleProgressSink& progress, CInterfaceSettings settings)
+        : m_project(project), m_progress(progress), m_settings(settings)
+    {
+    }
+    bool OpenProject(const std::string&) override { return true; }
+    bool NewProject() override { return false; }
+    void ApplyInterface(const CBatchLine&) override { g_InterfaceSettings = m_settings; }
+    int Write() override
+    {
+        ++m_nWrites;
+        return m_project.WriteToDevice(false);
+    }
+    int Read() override { return -1; }
+    void ClearProgressLog() override { m_progress.SetLogText(""); }
+    std::string ProgressLogText() override { return m_progress.GetLog(); }
+    std::string ProgressLastMessage() override { return m_progress.GetLastMessage(); }
+    void CloseProgress() override {}
+    bool SaveProject(const std::string&) override { return false; }
+    void Wait(unsigned) override {}
+    void AddRow(int, const CBatchLine&) override {}
+    void SetStatus(int, const std::string&, bool, const std::string&) override {}
+    void Log(const std::string& text) override { m_log += text + "\n"; }
+    void Report(const std::string& text) override { m_report += text + "\n"; }
+    void EndLine() override {}
+
+    std::string m_log, m_report;
+    int m_nWrites = 0;
+
+private:
+    CProjectCore& m_project;
+    platform::CConsoleProgressSink& m_progress;
+    CInterfaceSettings m_settings;
+};
+
+std::string Res(unsigned nId, std::initializer_list<CFormatArg> args = {})
+{
+    CLocString s;
+    s.FormatResList(nId, args);
+    return s;
+}
+
+// The last line of a log.
+std::string LastLine(std::string log)
+{
+    while (!log.empty() && (log.back() == '\n' || log.back() == '\r'))
+        log.pop_back();
+    const size_t nl = log.rfind('\n');
+    return nl == std::string::npos ? log : log.substr(nl + 1);
+}
+
+class TransferStop : public ProjectTest, public ::testing::WithParamInterface<SStop>
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        platform::ClearTransferStop();
+        platform::SetProgressSink(0, &m_sink);
+        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+        g_transferOptions = CTransferOptions();
+        const SStop& row = GetParam();
+        ASSERT_TRUE(m_emulator.Start(row.unit)) << m_emulator.Error();
+        if (row.line == ELine::Iso1745)
+            m_portMap = std::make_unique<CScopedEnv>("VASKORA_PORT_MAP", EmulatorPortMap(m_emulator).c_str());
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(Device(row.type)));
+        m_project.AppendDevice(std::move(slot));
+        m_project.SetCurrentDevice(0);
+        // A clean transfer first: the project takes the options the emulated device
+        // reports, and the requests of a whole transfer are counted.
+        m_project.m_bAdapt = true;
+        UseEmulator();
+        m_emulator.Ok("log clear");
+        ASSERT_EQ(Read() ? m_project.ReadFromDevice(false) : m_project.WriteToDevice(false), 0) << m_sink.GetLog();
+        m_project.m_bAdapt = false;
+        m_nWholeRequests = static_cast<int>(m_emulator.LogLines({RequestText()}).size());
+        ASSERT_GT(m_nWholeRequests, 6);
+    }
+    void TearDown() override
+    {
+        platform::ClearTransferStop();
+        g_appState.m_bBatchMode = false;
+        m_project.RemoveAllDevices();
+        g_InterfaceSettings = CInterfaceSettings();
+        ProjectTest::TearDown();
+    }
+
+    bool Read() const { return GetParam().how == EHow::Read; }
+    // The emulator's log line of one request of the transfer.
+    const char* RequestText() const
+    {
+        if (GetParam().line == ELine::Iso1745)
+            return Read() ? "block read" : "block write";
+        return Read() ? " fc 3 " : " fc 16 ";
+    }
+    void UseEmulator()
+    {
+        g_InterfaceSettings =
+            GetParam().line == ELine::Iso1745 ? EmulatorIsoSettings() : EmulatorTcpSettings(m_emulator, 1000, 1);
+    }
+    int OpenCount()
+    {
+        auto* pConnection = dynamic_cast<CDeviceConnection*>(m_project.GetDevice(0)->GetConnection());
+        return pConnection ? pConnection->GetOpenCount() : -1;
+    }
+
+    CStoppingSink m_sink;
+    CStopProject m_project;
+    CEmulatorProcess m_emulator;
+    std::unique_ptr<CScopedEnv> m_portMap;
+    int m_nWholeRequests = 0;
+};
+
+TEST_P(TransferStop, StopsAtABlockBoundaryLeavesConfigurationModeAndSaysWhatWasSent)
+{
+    const SStop& row = GetParam();
+    m_emulator.Ok("log clear");
+    m_sink.SetLogText("");
+    m_sink.m_nSignal = row.signal;
+    UseEmulator();
+    int result = 0;
+    std::string batchLog, report;
+    int writes = 0;
+    if (row.how == EHow::BatchWrite) {
+        // Two lines: the stop in the first leaves the second unrun.
+        const std::string job = Path("job.txt");
+        const std::string line =
+            Path("p.vkt") + "|61|0|0|1;127.0.0.1;" + std::to_string(m_emulator.TcpPort()) + "|0|0\n";
+        WriteFile(job, line + line);
+        g_appState.m_bBatchMode = true;
+        CStopBatchHost host(m_project, m_sink, EmulatorTcpSettings(m_emulator, 1000, 1));
+        CBatchRun run(host);
+        ASSERT_TRUE(run.Run(job));
+        g_appState.m_bBatchMode = false;
+        result = run.Failures();
+        batchLog = host.m_log;
+        report = host.m_report;
+        writes = host.m_nWrites;
+    } else {
+        result = Read() ? m_project.ReadFromDevice(false) : m_project.WriteToDevice(false);
+    }
+    ASSERT_TRUE(m_sink.m_bAsked) << "the stop was asked for inside the transfer";
+    EXPECT_NE(result, 0) << "a stopped transfer is not done\n" << m_sink.GetLog();
+    EXPECT_FALSE(platform::IsTransferRunning());
+    EXPECT_EQ(OpenCount(), 0) << "the line is closed";
+
+    const std::string log = m_sink.GetLog();
+    const std::string last = LastLine(log);
+    EXPECT_EQ(log.find(Res(62240)), std::string::npos) << "never \"complete\"\n" << log;
+    const std::vector<std::string> requests = m_emulator.LogLines({RequestText()});
+    EXPECT_GT(requests.size(), 0u) << "the stop came in the middle";
+    EXPECT_LT(static_cast<int>(requests.size()), m_nWholeRequests)
+        << "the requests after the stop were not sent (" << requests.size() << " of " << m_nWholeRequests << ")";
+
+    if (Read()) {
+        EXPECT_EQ(last.rfind(Res(63462, {0, 0}).substr(0, 12), 0), 0u) << log;
+        return;
+    }
+    // The final line: the stop, with what was sent.
+    EXPECT_EQ(last.rfind(Res(63461, {""}).substr(0, 25), 0), 0u) << log;
+    if (row.line == ELine::Iso1745) {
+        // Configuration mode entered and left: code 31 written twice.
+        EXPECT_EQ(m_emulator.LogLines({"w code 31 "}).size(), 2u) << log;
+    } else {
+        std::vector<std::string> modes = m_emulator.LogLines({"configuration mode"});
+        ASSERT_FALSE(modes.empty());
+        EXPECT_NE(modes.back().find("configuration mode left without reset"), std::string::npos) << modes.back();
+        for (const std::string& l : m_emulator.LogLines({" fc "}))
+            EXPECT_TRUE((l.find(" reset") == std::string::npos || l.find("without reset") != std::string::npos) &&
+                        l.find("restart") == std::string::npos)
+                << "no reset after a part of the project: " << l;
+    }
+    if (row.how == EHow::BatchWrite) {
+        EXPECT_EQ(writes, 1) << "no further line ran\n" << batchLog;
+        CLocString stopped;
+        stopped.FormatRes(63468, 1, Path("p.vkt"), row.signal);
+        EXPECT_EQ(LastLine(batchLog), std::string(stopped)) << batchLog;
+        EXPECT_NE(report.find(stopped), std::string::npos) << report;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModbusLumoIso1745, TransferStop,
+    ::testing::Values(
+        SStop{"ModbusQ90SWrite", ELine::Modbus, TYPE_QV90, {"--unit", "1:Q90S", "--tcp"}, EHow::Write, SIGTERM},
+        SStop{"ModbusQ90SRead", ELine::Modbus, TYPE_QV90, {"--unit", "1:Q90S", "--tcp"}, EHow::Read, SIGHUP},
+        SStop{"LumoWrite", ELine::Modbus, TYPE_MRX_E, {"--unit", "1:MRXE:version=5", "--tcp"}, EHow::Write, SIGINT},
+        SStop{"Iso1745Write",
+              ELine::Iso1745,
+              TYPE_QV800,
+              {"--unit", "1:Q800:version=2,firmware=20", "--iso", "9600"},
+              EHow::Write,
+              SIGTERM},
+        SStop{"Iso1745Read",
+              ELine::Iso1745,
+              TYPE_QV800,
+              {"--unit", "1:Q800:version=2,firmware=20", "--iso", "9600"},
+              EHow::Read,
+              SIGTERM},
+        SStop{"BatchLineQ90SWrite", ELine::Modbus, TYPE_QV90, {"--unit", "1:Q90S", "--tcp"}, EHow::BatchWrite, SIGHUP}),
+    [](const ::testing::TestParamInfo<SStop>& info) { return std::string(info.param.name); });
+
+} // namespace
