@@ -129,8 +129,6 @@ public:
     int32_t FoundBaudrate() const { return m_lFoundBaud; }
     // Where the device is: "COM3, address 1" (the port and address of the last Open).
     std::string LineText() const;
-    // True once Cancel ended a wait for the device; the next wait starts afresh.
-    bool WasCancelled() const { return m_bCancelled; }
 
 private:
     const ostrel::Api* Api() const { return ostrel::Bind(); }

@@ -242,7 +242,7 @@ CEmulatedLine::Reply CEmulatedLine::Handle(int unit, const uint8_t* pdu, size_t 
     if (length >= 3)
         outcome.reg = static_cast<uint32_t>(pdu[1] << 8 | pdu[2]);
     for (const auto& [coupler, modules] : m_systems)
-        if (target && coupler == unit)
+        if (target && coupler == target->Config().address)
             RefreshSystem(*target, modules);
     if (!target) {
         reply.silent = true;

@@ -226,8 +226,9 @@ TEST_P(ModbusConnection, IdentifiesASintaUnitThroughItsNameplateRegisters)
 
 // Two units behind one Modbus TCP endpoint (a gateway). Port 62 shows the device address
 // and sends it as the unit identifier, so each address reads its own unit; port 61 shows
-// none and addresses the endpoint as a device that is its own server (unit 255), which a
-// single device answers whatever address the settings hold.
+// none (its interface leaves 0) and addresses the endpoint as a device that is its own
+// server (unit 255), which a single device answers; from address 2 on port 61 reaches the
+// unit behind the endpoint, as the modular family and the identification put it there.
 TEST(ModbusConnectionTcp, EachEthernetPortReachesTheUnitItsInterfaceMeans)
 {
     struct SRow
@@ -241,7 +242,8 @@ TEST(ModbusConnectionTcp, EachEthernetPortReachesTheUnitItsInterfaceMeans)
         {PORT_ETHERNET_VARIANT, 1, 1, 1},
         {PORT_ETHERNET_VARIANT, 2, 2, 2},
         {PORT_ETHERNET, 0, 255, 1},
-        {PORT_ETHERNET, 2, 255, 1},
+        {PORT_ETHERNET, 1, 255, 1},
+        {PORT_ETHERNET, 2, 2, 2},
     };
     platform::CConsoleProgressSink sink;
     platform::SetProgressSink(0, &sink);
@@ -270,6 +272,19 @@ TEST(ModbusConnectionTcp, EachEthernetPortReachesTheUnitItsInterfaceMeans)
         EXPECT_FALSE(mine.empty());
         EXPECT_EQ(mine.size(), all.size()) << "no request to another unit: " << (all.empty() ? "" : all.front());
     }
+    // An endpoint that answers as itself with an empty identification (a coupler) has its
+    // device behind it at address 2: port 61 then goes on at unit 2.
+    emulator.Ok("ident 1 3 0");
+    emulator.Ok("log clear");
+    g_InterfaceSettings.m_nPort = PORT_ETHERNET;
+    g_InterfaceSettings.m_nAddress = 0;
+    CDeviceConnectionModbus conn;
+    CDeviceType device;
+    ASSERT_EQ(conn.IdentifyDevice(&device, false), 0) << sink.GetLog();
+    EXPECT_EQ(device.m_strHwCode, orders[2]);
+    EXPECT_EQ(g_InterfaceSettings.m_nAddress, 2);
+    EXPECT_EQ(emulator.LogLines({"tcp unit 255 fc 3 reg 200 count 8 "}).size(), 1u);
+    EXPECT_FALSE(emulator.LogLines({"tcp unit 2 fc 3 reg 200 count 8 "}).empty());
     platform::SetProgressSink(0, nullptr);
     g_InterfaceSettings = CInterfaceSettings();
 }
