@@ -426,18 +426,6 @@ void CVSFlexGridX::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        // Return belongs to the grid: it ends the edit of the cell and never reaches the
-        // default button of a dialog around the grid, which would close it as OK with the
-        // edit half done. An editor that had the key first has asked for its end already;
-        // the end comes after that request, once the key has been handled.
-        QTableWidget::keyPressEvent(event);
-        if (m_pEditor)
-            QTimer::singleShot(0, this, [this] { CommitEdit(); });
-        event->accept();
-        return;
-    }
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
         const int r = currentRow();
         const int c = currentColumn();

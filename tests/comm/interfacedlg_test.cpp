@@ -297,10 +297,9 @@ TEST_F(InterfaceDialog, ProgramOnlyTransfersChooseTheirProgram)
     EXPECT_TRUE(plain.GetItem<QComboBox>(IDC_INTERFACE_PROGRAM)->isHidden());
 }
 
-// Mended: Return in a cell of the settings grid reached the dialog's default button and
-// closed the dialog as OK. Return ends the edit of a typed cell, of a list cell and of a
-// cell whose edit began with typing, and on a cell without an edit does nothing; the
-// dialog stays open, and OK then closes it with what the cells hold.
+// Return in a cell of the settings grid ends the edit of a typed cell, of a list cell and of
+// a cell whose edit began with typing, and the dialog stays open; Return on a cell without
+// an edit is the dialog's OK, which closes it with what the cells hold.
 TEST_F(InterfaceDialog, ReturnInACellEndsItsEditAndTheDialogStaysOpen)
 {
     CRegistry::Instance().WriteProfileInt("Settings\\ModbusRTU", "Front", 0);
@@ -351,9 +350,7 @@ TEST_F(InterfaceDialog, ReturnInACellEndsItsEditAndTheDialogStaysOpen)
     stillOpen("an edit begun by typing");
 
     pressReturn(dlg.m_grid);
-    stillOpen("a cell without an edit");
-
-    dlg.GetItem<QPushButton>(IDOK)->click();
+    EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.GetResult(), IDOK);
     EXPECT_EQ(dlg.m_result.m_nAddress, 3);
     EXPECT_EQ(dlg.m_result.m_nPort, 3);

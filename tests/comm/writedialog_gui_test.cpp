@@ -1,7 +1,7 @@
 // The Write command of the main window with the program's own interface dialog (offscreen),
 // against the emulator: Return in a cell of the dialog's grid ends that cell's edit and the
-// dialog stays, also on the cell after the edit; OK then runs the transfer to the port and
-// address the dialog shows.
+// dialog stays; Return again, on the cell, is the dialog's OK, and the transfer runs to the
+// port and address the dialog shows.
 #include "app/interfacedialogsetup.h"
 #include "comm/interfacedlg.h"
 #include "devmodel/devicetypes.h"
@@ -51,7 +51,7 @@ protected:
     }
 };
 
-TEST_F(WriteDialogGui, ReturnInACellKeepsTheDialogAndOkWritesToTheAddressItShows)
+TEST_F(WriteDialogGui, ReturnEndsTheEditThenOkWritesToTheAddressTheDialogShows)
 {
     ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--unit", "2:Q90S:type=2", "--tcp"}))
         << m_emulator.Error();
@@ -78,15 +78,13 @@ TEST_F(WriteDialogGui, ReturnInACellKeepsTheDialogAndOkWritesToTheAddressItShows
         steps.push_back(dlg.isVisible() ? "open" : "closed");
         steps.push_back(dlg.m_grid->GetEditor() ? "editing" : "edit ended");
         steps.push_back(dlg.m_grid->GetTextMatrix(CInterfaceSetup::ROW_ADDRESS, 1));
-        // Return again, on the cell: still no OK.
+        // Return again, on the cell without an edit: the dialog's OK.
         PressReturn(dlg.m_grid);
         steps.push_back(dlg.isVisible() ? "open" : "closed");
-        if (dlg.isVisible())
-            dlg.GetItem<QPushButton>(IDOK)->click();
     });
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_WRITE));
     ASSERT_TRUE(answer.Fired());
-    EXPECT_EQ(steps, (std::vector<std::string>{"open", "edit ended", "2", "open"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"open", "edit ended", "2", "closed"}));
     EXPECT_EQ(g_InterfaceSettings.m_nAddress, 2);
     EXPECT_EQ(m_emulator.Ok("get 2 PArA_SetP_SP1"), "55.5") << m_progress.GetLog();
     EXPECT_NE(m_emulator.Ok("get 1 PArA_SetP_SP1"), "55.5") << "the unit the dialog did not show";
