@@ -2,6 +2,7 @@
 // blocks, texts, identification and the device lock.
 #include "comm/deviceconnectioniso1745.h"
 
+#include "appcore/appstate.h"
 #include "appcore/locstring.h"
 #include "appcore/resformat.h"
 #include "devmodel/coreprompts.h"
@@ -18,7 +19,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -238,6 +241,23 @@ bool CDeviceConnectionIso1745::Locate(uint32_t address, int& instance, int& grou
     return true;
 }
 
+class CDeviceConnectionIso1745::CWaitScope
+{
+public:
+    explicit CWaitScope(CDeviceConnectionIso1745& conn) : m_conn(conn), m_bOwner(conn.BeginWait()) {}
+    ~CWaitScope()
+    {
+        if (m_bOwner)
+            m_conn.EndWait();
+    }
+    CWaitScope(const CWaitScope&) = delete;
+    CWaitScope& operator=(const CWaitScope&) = delete;
+
+private:
+    CDeviceConnectionIso1745& m_conn;
+    bool m_bOwner;
+};
+
 int32_t CDeviceConnectionIso1745::OpenLine(int32_t baud)
 {
     const ostrel::Api* api = Api();
@@ -271,6 +291,8 @@ int32_t CDeviceConnectionIso1745::Open()
         m_nPortIndex = static_cast<uint16_t>(m_settings.m_nPort - 1);
         m_nDevAddress = static_cast<uint16_t>(m_settings.m_nAddress);
     }
+    // From here the line is reached: the wait may take the line's time-outs several times.
+    CWaitScope wait(*this);
     const int32_t opened = OpenLine(m_settings.m_lBaudrate);
     if (opened != 0) {
         // The fieldbus cards are offered (projects keep them) but have no driver here.
@@ -302,13 +324,16 @@ int32_t CDeviceConnectionIso1745::SearchSpeed()
     int32_t result = 0;
     for (int probe = 0; probe < kSpeedProbes; ++probe) {
         int16_t value = 0;
-        result = api->ReadInt(m_hPort, m_nDevAddress, GroupWord(0, 0), PackDigits(kCodeProbe), &value, 0);
+        const int device = m_nDevAddress;
+        result = LineCall([api, device, &value](int32_t hPort) {
+            return api->ReadInt(hPort, device, GroupWord(0, 0), PackDigits(kCodeProbe), &value, 0);
+        });
         if (result == 0) {
             m_settings.m_lBaudrate = baud;
             m_lFoundBaud = baud;
             return kConnOk;
         }
-        if (probe + 1 == kSpeedProbes)
+        if (probe + 1 == kSpeedProbes || m_bCancelled)
             break;
         api->Close(m_hPort);
         m_hPort = 0;
@@ -322,7 +347,8 @@ int32_t CDeviceConnectionIso1745::SearchSpeed()
         }
     }
     Close();
-    ReportConnMessage(IDS_ISO_DEVICE_ERROR, result);
+    if (!m_bCancelled)
+        ReportConnectError(result);
     return result;
 }
 
@@ -415,6 +441,83 @@ void CDeviceConnectionIso1745::ReportIsoError(bool bWrite, int instance, int gro
         }
     }
     LogLine(Format(IDS_ISO_ERROR_LINE, {CFormatArg(text), CFormatArg(std::string(prefix))}, text + " " + prefix));
+}
+
+std::string CDeviceConnectionIso1745::LineText() const
+{
+    const int port = m_nPortIndex + 1;
+    const int address = m_nDevAddress;
+    return Format(IDS_LINE_SERIAL, {port, address}, "COM" + std::to_string(port) + " " + std::to_string(address));
+}
+
+void CDeviceConnectionIso1745::ReportConnectError(int32_t result) const
+{
+    // As the Modbus driver's: the code, and where the device is that did not answer.
+    std::string cause;
+    if (result == ostrel::kNoAnswer) {
+        const int timeout = m_settings.m_lTimeout;
+        const std::string within = Format(IDS_NO_ANSWER_WITHIN, {timeout}, std::to_string(timeout));
+        cause = Format(IDS_DEVICE_SILENT, {LineText(), within}, LineText());
+    } else if (result == kBadAnswer) {
+        cause = Format(IDS_BAD_ANSWER, {LineText()}, LineText());
+    }
+    LogLine(DeviceErrorText(IDS_ISO_DEVICE_ERROR, result, cause));
+}
+
+bool CDeviceConnectionIso1745::BeginWait()
+{
+    // Only a person can cancel: a batch run, a worker or a call without the window waits
+    // as the library does.
+    if (m_bWaiting || !platform::IsGuiThread() || g_appState.m_bBatchMode || !Sink().IsOpen())
+        return false;
+    m_bWaiting = true;
+    m_bCancelled = false;
+    m_bWaitTold = false;
+    Sink().SetOkCaption(ResText(IDS_BUTTON_CANCEL));
+    Sink().EnableOk(true);
+    return true;
+}
+
+void CDeviceConnectionIso1745::EndWait()
+{
+    m_bWaiting = false;
+    // A cancelled wait has closed the window; otherwise the button waits for the end of
+    // the command again.
+    if (Sink().IsOpen()) {
+        Sink().SetOkCaption(kOkCaption);
+        Sink().EnableOk(false);
+    }
+}
+
+int16_t CDeviceConnectionIso1745::LineCall(const std::function<int16_t(int32_t hPort)>& call)
+{
+    if (!m_bWaiting)
+        return static_cast<int16_t>(call(m_hPort));
+    if (m_bCancelled)
+        return ostrel::kNoAnswer;
+    const int32_t hPort = m_hPort;
+    std::packaged_task<int16_t()> task([&call, hPort] { return call(hPort); });
+    std::future<int16_t> answer = task.get_future();
+    std::thread helper(std::move(task));
+    const auto start = std::chrono::steady_clock::now();
+    while (answer.wait_for(std::chrono::milliseconds(kWaitSliceMs)) != std::future_status::ready) {
+        platform::PumpOnce();
+        // A device that answers is not waited for; one that keeps the window waiting is named.
+        if (!m_bWaitTold && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kTellAfterMs)) {
+            m_bWaitTold = true;
+            LogLine(Format(IDS_WAITING_FOR_DEVICE, {LineText()}, LineText()));
+        }
+        if (!m_bCancelled && !Sink().IsOpen()) {
+            // The button (Cancel) closed the window: closing the line ends the request.
+            m_bCancelled = true;
+            if (const ostrel::Api* api = Api())
+                api->Close(hPort);
+            m_hPort = 0;
+        }
+    }
+    helper.join();
+    const int16_t result = answer.get();
+    return m_bCancelled ? static_cast<int16_t>(ostrel::kNoAnswer) : result;
 }
 
 int32_t CDeviceConnectionIso1745::Fail(int32_t code)
@@ -751,23 +854,29 @@ int32_t CDeviceConnectionIso1745::IdentifyDevice(CDeviceType* pDevice, bool)
 {
     if (!pDevice)
         return kConnFailed;
+    CWaitScope wait(*this);
     if (Open() != 0)
         return kConnFailed;
     int16_t words[ostrel::kRecordValues] = {};
     // The identification is the word record of code 20 in group 1 (or 0). It is no value of
     // the parameter set: a Qv98, whose values travel as text requests, has it as a record too.
     const ostrel::Api* api = Api();
+    const int device = m_nDevAddress;
     auto readRecord = [&](int group) -> int32_t {
         std::fill(std::begin(words), std::end(words), int16_t{0});
-        return api ? api->ReadWordRecord(m_hPort, m_nDevAddress, GroupWord(group, 0), PackDigits(kCodeIdent), words, 0)
-                   : kConnFailed;
+        if (!api)
+            return kConnFailed;
+        return LineCall([api, device, group, &words](int32_t hPort) {
+            return api->ReadWordRecord(hPort, device, GroupWord(group, 0), PackDigits(kCodeIdent), words, 0);
+        });
     };
     int32_t result = readRecord(1);
-    if (result != 0)
+    if (result != 0 && !m_bCancelled)
         result = readRecord(0);
     if (result != 0) {
         Close();
-        ReportConnMessage(IDS_ISO_DEVICE_ERROR, result);
+        if (!m_bCancelled)
+            ReportConnectError(result);
         return kConnFailed;
     }
     IsoIdentRecord record{};

@@ -10,12 +10,18 @@
 // 16-31 the instance information (CParamSet::GetFunctionBlockNo).
 //
 // Threads and ownership as for CDeviceConnection. The -7 warning box is shown only on the
-// GUI thread; a worker's error goes to the log by PostLog.
+// GUI thread; a worker's error goes to the log by PostLog. While the line is being reached
+// (the first open and the identification) on the GUI thread with the progress window shown,
+// outside batch runs, each request runs on a helper thread that is joined before the call
+// returns; the GUI thread meanwhile keeps the window alive, says in its log which port and
+// address it waits for, and offers its button as Cancel: a click closes the line, which
+// ends the waiting request at once.
 #pragma once
 
 #include "comm/deviceconnection.h"
 #include "comm/ostrel.h"
 
+#include <functional>
 #include <optional>
 
 class CDeviceConnectionIso1745 : public CDeviceConnection
@@ -43,6 +49,13 @@ public:
     static constexpr int kMaxAccessCode = 16;
     static constexpr int16_t kUndefined = -32000;
     static constexpr int kMaxSpeedCode = 5;
+    // Where the device is reached ("COM3, address 1") and what the wait for it says.
+    static constexpr unsigned IDS_LINE_SERIAL = 63381;
+    static constexpr unsigned IDS_DEVICE_SILENT = 63306;
+    static constexpr unsigned IDS_BAD_ANSWER = 63307;
+    static constexpr unsigned IDS_NO_ANSWER_WITHIN = 63303;
+    static constexpr unsigned IDS_WAITING_FOR_DEVICE = 63461;
+    static constexpr unsigned IDS_BUTTON_CANCEL = 63215;
 
     CDeviceConnectionIso1745();
     ~CDeviceConnectionIso1745() override;
@@ -114,6 +127,8 @@ public:
 
     // The line speed found by the last Open (0 before).
     int32_t FoundBaudrate() const { return m_lFoundBaud; }
+    // Where the device is: "COM3, address 1" (the port and address of the last Open).
+    std::string LineText() const;
 
 private:
     const ostrel::Api* Api() const { return ostrel::Bind(); }
@@ -134,6 +149,25 @@ private:
     int32_t CheckBlock(int n, int type, int& next);
     int32_t TextValue(const char* format, uint32_t address, int code, std::string& value);
     int32_t Fail(int32_t code); // 62492 with the code, Close, -1
+    // A device error while the line is being reached: 62492 with the code and, for no
+    // answer, the port, address and time-out.
+    void ReportConnectError(int32_t result) const;
+
+    // The wait for the device (see the top). BeginWait is true when this call started it
+    // (then EndWait ends it); a nested one leaves it to the outer.
+    class CWaitScope;
+    bool BeginWait();
+    void EndWait();
+    // One library call with the line's handle: directly, or during the wait on the helper
+    // thread; after Cancel no call is made and the result is -7.
+    int16_t LineCall(const std::function<int16_t(int32_t hPort)>& call);
 
     int32_t m_lFoundBaud = 0;
+    static constexpr int kWaitSliceMs = 10;
+    static constexpr int kTellAfterMs = 300;
+    static constexpr const char* kOkCaption = "OK";
+    static constexpr int16_t kBadAnswer = -8; // the library's: answers came, none usable
+    bool m_bWaiting = false;
+    bool m_bCancelled = false;
+    bool m_bWaitTold = false;
 };

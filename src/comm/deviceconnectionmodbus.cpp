@@ -161,7 +161,7 @@ int32_t CDeviceConnectionModbus::Open()
         }
         if (index != kPortIndexRelay) {
             int16_t probe = 0;
-            api->Read(m_hPort, m_nDevAddress, kIdentRegister, 1, &probe);
+            api->Read(m_hPort, LineUnit(), kIdentRegister, 1, &probe);
         }
     }
     ++m_nOpenCount;
@@ -216,7 +216,7 @@ int32_t CDeviceConnectionModbus::ReadInts(uint32_t address, int16_t* pOut, int n
     if (!api)
         return kConnFailed;
     uint8_t buffer[2 * kMaxWords] = {};
-    const int32_t result = api->Read(m_hPort, m_nDevAddress, static_cast<int32_t>(address), nCount, buffer);
+    const int32_t result = api->Read(m_hPort, LineUnit(), static_cast<int32_t>(address), nCount, buffer);
     for (int i = 0; i < nCount; ++i)
         pOut[i] = static_cast<int16_t>(GetWord(buffer + 2 * i));
     Pause();
@@ -234,7 +234,7 @@ int32_t CDeviceConnectionModbus::ReadFloats(uint32_t address, float* pOut, int n
         return kConnFailed;
     uint8_t buffer[4 * kMaxReadFloats] = {};
     const int32_t result =
-        api->Read(m_hPort, m_nDevAddress, static_cast<int32_t>(FloatRegister(address)), 2 * nCount, buffer);
+        api->Read(m_hPort, LineUnit(), static_cast<int32_t>(FloatRegister(address)), 2 * nCount, buffer);
     for (int i = 0; i < nCount; ++i) {
         const uint32_t bits = GetLong(buffer + 4 * i);
         std::memcpy(&pOut[i], &bits, 4);
@@ -254,7 +254,7 @@ int32_t CDeviceConnectionModbus::ReadBytes(uint32_t address, void* pBuffer, int 
         return kConnFailed;
     // Whole words go into a word buffer: an odd length never writes past the caller's.
     uint8_t words[kMaxBytes] = {};
-    const int32_t result = api->Read(m_hPort, m_nDevAddress, static_cast<int32_t>(address), (nLength + 1) / 2, words);
+    const int32_t result = api->Read(m_hPort, LineUnit(), static_cast<int32_t>(address), (nLength + 1) / 2, words);
     std::memcpy(pBuffer, words, static_cast<size_t>(nLength));
     Pause();
     return Combine(page, result);
@@ -271,7 +271,7 @@ int32_t CDeviceConnectionModbus::WriteInts(uint32_t address, const int16_t* pVal
     const tolvane::Api* api = Api();
     if (!api)
         return kConnFailed;
-    const int32_t result = api->Write(m_hPort, m_nDevAddress, static_cast<int32_t>(address), nCount, buffer);
+    const int32_t result = api->Write(m_hPort, LineUnit(), static_cast<int32_t>(address), nCount, buffer);
     Pause();
     return Combine(page, result);
 }
@@ -297,7 +297,7 @@ int32_t CDeviceConnectionModbus::WriteFloats(uint32_t address, const float* pVal
     if (!api)
         return kConnFailed;
     const int32_t result =
-        api->Write(m_hPort, m_nDevAddress, static_cast<int32_t>(FloatRegister(address)), 2 * nCount, buffer);
+        api->Write(m_hPort, LineUnit(), static_cast<int32_t>(FloatRegister(address)), 2 * nCount, buffer);
     Pause();
     return Combine(page, result);
 }
@@ -313,7 +313,7 @@ int32_t CDeviceConnectionModbus::WriteBytes(uint32_t address, const void* pData,
     const tolvane::Api* api = Api();
     if (!api)
         return kConnFailed;
-    const int32_t result = api->Write(m_hPort, m_nDevAddress, static_cast<int32_t>(address), (nLength + 1) / 2, words);
+    const int32_t result = api->Write(m_hPort, LineUnit(), static_cast<int32_t>(address), (nLength + 1) / 2, words);
     Pause();
     return Combine(page, result);
 }
@@ -338,7 +338,7 @@ int32_t CDeviceConnectionModbus::ReadEeprom(int32_t address, void* pBuffer, int 
     const tolvane::Api* api = Api();
     if (!api || nCount < 0 || (nCount > 0 && !pBuffer))
         return kConnFailed;
-    const int32_t result = api->EepromRead(m_hPort, m_nDevAddress, address, nCount, pBuffer);
+    const int32_t result = api->EepromRead(m_hPort, LineUnit(), address, nCount, pBuffer);
     Pause();
     if (result != 0)
         ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
@@ -350,7 +350,7 @@ int32_t CDeviceConnectionModbus::WriteEeprom(int32_t address, const void* pBuffe
     const tolvane::Api* api = Api();
     if (!api || nCount < 0 || (nCount > 0 && !pBuffer))
         return kConnFailed;
-    const int32_t result = api->EepromWrite(m_hPort, m_nDevAddress, address, nCount, pBuffer);
+    const int32_t result = api->EepromWrite(m_hPort, LineUnit(), address, nCount, pBuffer);
     Pause();
     if (result != 0)
         ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
@@ -397,13 +397,25 @@ std::string Formatted(unsigned nId, std::initializer_list<CFormatArg> args)
 
 } // namespace
 
+uint16_t CDeviceConnectionModbus::LineUnit() const
+{
+    // Port 61 shows no address: the interface leaves 0 there, and the endpoint is addressed
+    // as the device itself. Addresses from 2 on are units behind the endpoint that the
+    // program sets (the modular family's, the identification's move to 2) or a batch line
+    // names; a module of a system is reached by its own address.
+    if (static_cast<int16_t>(m_nPortIndex) == PORT_ETHERNET - 1 && m_settings.m_nModuleIndex < 0 &&
+        m_nDevAddress < kFirstUnitBehindEndpoint)
+        return kOwnServerUnit;
+    return m_nDevAddress;
+}
+
 std::string CDeviceConnectionModbus::LineText() const
 {
     const int index = static_cast<int16_t>(m_nPortIndex);
     if (index == 60 || index == 61)
         return Formatted(IDS_CONN_LINE_ETHERNET, {DottedAddress(m_settings.m_dwIpAddress),
                                                   static_cast<int>(m_settings.m_nPortAddress),
-                                                  static_cast<int>(m_settings.m_nAddress)});
+                                                  static_cast<int>(LineUnit())});
     return Formatted(IDS_CONN_LINE_SERIAL, {index + 1, static_cast<int>(m_nDevAddress)});
 }
 

@@ -26,6 +26,11 @@ public:
     static constexpr uint32_t kPageRegister = 49;
     static constexpr int kPortIndexRelay = 18;
     static constexpr int kRelayAddress = 98;
+    // The Modbus TCP unit identifier of a device that is its own server: what port 61,
+    // whose interface shows no address, sends for the addresses below 2 (0 by default) of a
+    // device that is no module of a system; from 2 on the address is a unit behind it.
+    static constexpr int kOwnServerUnit = 255;
+    static constexpr int kFirstUnitBehindEndpoint = 2;
     // Data blocks: the unlock register and word, the chunk register, retries per chunk.
     static constexpr uint32_t kUnlockRegister = 98;
     static constexpr uint16_t kUnlockWord = 0x5A3C;
@@ -136,6 +141,10 @@ public:
     void ReportDeviceError(int32_t result) const;
     // Where the device is: "127.0.0.1, TCP port 502, address 1" or "COM3, address 1".
     std::string LineText() const;
+    // The address that goes to the line as the unit: the device address, except on port
+    // 61 where an address below 2 of a device that is no module of a system addresses the
+    // endpoint as its own server.
+    uint16_t LineUnit() const;
 
 private:
     // The system's error number of the last failed open (0: none known).

@@ -879,7 +879,7 @@ int32_t CDeviceConnectionModbus::SendListRequest(const uint8_t* pRequest, int nW
     uint8_t none[2] = {};
     uint8_t answerCount = 0;
     const int32_t result =
-        api->BlockReadWrite(m_hPort, m_nDevAddress, kListRegister, pAnswer ? kMaxListAnswer : 0, kListRegister,
+        api->BlockReadWrite(m_hPort, LineUnit(), kListRegister, pAnswer ? kMaxListAnswer : 0, kListRegister,
                             nWriteWords, pRequest, pAnswer ? pAnswer : none, &answerCount);
     if (result != 0)
         return result;

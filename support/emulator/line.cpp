@@ -248,7 +248,7 @@ CEmulatedLine::Reply CEmulatedLine::Handle(int unit, const uint8_t* pdu, size_t 
     if (length >= 3)
         outcome.reg = static_cast<uint32_t>(pdu[1] << 8 | pdu[2]);
     for (const auto& [coupler, modules] : m_systems)
-        if (target && coupler == unit)
+        if (target && coupler == target->Config().address)
             RefreshSystem(*target, modules);
     if (!target) {
         reply.silent = true;
@@ -256,11 +256,12 @@ CEmulatedLine::Reply CEmulatedLine::Handle(int unit, const uint8_t* pdu, size_t 
                 " reg " + std::to_string(outcome.reg) + " no such unit");
         return reply;
     }
-    // A fault armed for this request acts instead of, or on, the answer.
+    // A fault armed for this request acts instead of, or on, the answer. It names the unit
+    // by its address, whatever unit identifier reached it (255 reaches the first unit).
     const CFault* fault = nullptr;
     for (size_t i = 0; i < m_faults.size(); ++i) {
         CFault& f = m_faults[i];
-        if ((f.unit < 0 || f.unit == unit) && (f.function < 0 || f.function == outcome.function) &&
+        if ((f.unit < 0 || f.unit == unit || f.unit == target->Config().address) && (f.function < 0 || f.function == outcome.function) &&
             outcome.reg >= f.low && outcome.reg <= f.high) {
             if (f.skip > 0) {
                 --f.skip;

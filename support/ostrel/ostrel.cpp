@@ -8,6 +8,7 @@
 #include "relayfolder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <poll.h>
 #include <string>
 #include <string_view>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -70,6 +72,15 @@ struct Line
     int attempts = 1;
     int timeoutMs = 1000;
     std::mutex lock;
+    // Closing the line from another thread ends the request that waits on it at once: the
+    // close sets the flag and signals the event, which the request's wait watches too.
+    std::atomic<bool> closing{false};
+    int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ~Line()
+    {
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
 };
 
 std::mutex g_tableLock;
@@ -184,19 +195,25 @@ bool WriteAll(int fd, const std::string& frame)
 
 enum class EAttempt { Answer, Silence, Garbled };
 
-// Reads one answer until the deadline: STX body ETX BCC, or a lone NAK.
-EAttempt ReadAnswer(int fd, Clock::time_point deadline, std::string& body)
+// Reads one answer until the deadline: STX body ETX BCC, or a lone NAK. A close of the line
+// (its wake event) ends the wait as silence.
+EAttempt ReadAnswer(int fd, int wakeFd, Clock::time_point deadline, std::string& body)
 {
     ostrelframe::CAnswerScanner scanner;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return scanner.SawBytes() ? EAttempt::Garbled : EAttempt::Silence;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const int ready = ::poll(fds, wakeFd >= 0 ? 2 : 1, static_cast<int>(left));
         if (ready < 0 && errno != EINTR)
             return EAttempt::Silence;
         if (ready <= 0)
+            continue;
+        if (wakeFd >= 0 && (fds[1].revents & POLLIN))
+            return EAttempt::Silence;
+        const pollfd& p = fds[0];
+        if (p.revents == 0)
             continue;
         if (p.revents & (POLLERR | POLLNVAL))
             return EAttempt::Silence;
@@ -246,6 +263,8 @@ int16_t Transact(Line& line, int32_t device, const std::string& body, int answer
 
     bool garbled = false;
     for (int attempt = 0; attempt < line.attempts; ++attempt) {
+        if (line.closing)
+            return kNoAnswer;
         const int fd = line.relay ? RelayFd(line, device) : line.fd;
         if (fd < 0)
             return kNoAnswer;
@@ -258,7 +277,7 @@ int16_t Transact(Line& line, int32_t device, const std::string& body, int answer
             std::chrono::microseconds(ostrel::LineTimeUs(line.baud, line.dataBits,
                                                          static_cast<long long>(frame.size()) + answerChars));
         std::string got;
-        const EAttempt outcome = ReadAnswer(fd, deadline, got);
+        const EAttempt outcome = ReadAnswer(fd, line.wakeFd, deadline, got);
         if (outcome == EAttempt::Silence)
             continue;
         if (outcome == EAttempt::Garbled || got.empty() || (got[0] != '=' && got[0] != '?')) {
@@ -348,6 +367,12 @@ int16_t ClosePort(int32_t handle)
         if (handle <= 0 || static_cast<size_t>(handle) > g_lines.size() || !g_lines[static_cast<size_t>(handle) - 1])
             return kBadHandle;
         line = std::move(g_lines[static_cast<size_t>(handle) - 1]);
+    }
+    // A request still waiting on the line (another thread's) ends now, not at its time-out.
+    line->closing = true;
+    if (line->wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(line->wakeFd, &one, sizeof one);
     }
     std::lock_guard<std::mutex> lock(line->lock);
     if (line->fd >= 0)

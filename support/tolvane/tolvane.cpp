@@ -71,7 +71,6 @@ struct Line
     char parity = 'E';
     std::map<int, RelayTerminal> terminals;
     int dataBits = 8, stopBits = 1; // with baud and parity: the line time of a frame
-    bool fixedUnit = false;         // the Ethernet variant: unit identifier 255 on every request
     int attempts = 1;               // 1 + retries
     int timeoutMs = 1000;
     uint16_t fuOffset = 0;
@@ -94,13 +93,12 @@ std::shared_ptr<Line> Find(int32_t handle)
     return g_lines[static_cast<size_t>(handle) - 1];
 }
 
-int32_t Register(modbus_t* ctx, bool tcp, bool fixedUnit, int retries, int timeoutMs,
+int32_t Register(modbus_t* ctx, bool tcp, int retries, int timeoutMs,
                  std::shared_ptr<Line> line = std::make_shared<Line>())
 {
     line->timeoutMs = timeoutMs;
     line->ctx = ctx;
     line->tcp = tcp;
-    line->fixedUnit = fixedUnit;
     line->attempts = 1 + std::clamp(retries & 0xFFFF, 0, 100);
     std::lock_guard<std::mutex> lock(g_tableLock);
     for (size_t i = 0; i < g_lines.size(); ++i)
@@ -152,7 +150,7 @@ int32_t Code(int err)
 
 bool SetUnit(Line& line, int32_t device)
 {
-    const int unit = line.fixedUnit ? 0xFF : (device & 0xFFFF);
+    const int unit = device & 0xFFFF;
     if (unit < 0 || unit > 255)
         return false;
     return modbus_set_slave(line.ctx, unit) == 0;
@@ -644,7 +642,7 @@ TLV_EXPORT int32_t TlvOpenPort(int32_t port, int32_t baud, int32_t parity, int32
             line->baud = baud;
             line->parity = kParity[parity];
         }
-        return Register(nullptr, false, false, retries, ClampTimeout(timeoutMs), std::move(line));
+        return Register(nullptr, false, retries, ClampTimeout(timeoutMs), std::move(line));
     }
     // The fieldbus cards have no line here; other indexes are not ports.
     if ((port >= kFirstCardIndex && port <= kLastCardIndex) || port < 0 || port >= kSerialIndexes)
@@ -667,7 +665,7 @@ TLV_EXPORT int32_t TlvOpenPort(int32_t port, int32_t baud, int32_t parity, int32
     line->parity = kParity[parity];
     line->dataBits = dataBits;
     line->stopBits = stopBits;
-    return Register(ctx, false, false, retries, ClampTimeout(timeoutMs), std::move(line));
+    return Register(ctx, false, retries, ClampTimeout(timeoutMs), std::move(line));
 }
 
 TLV_EXPORT int32_t TlvOpenEthernet(const char* address, int32_t tcpPort, int32_t retries, int32_t timeoutMs,
@@ -686,7 +684,10 @@ TLV_EXPORT int32_t TlvOpenEthernet(const char* address, int32_t tcpPort, int32_t
         errno = err;
         return 0;
     }
-    return Register(ctx, true, (variant & 0xFFFF) != 0, retries, ClampTimeout(timeoutMs));
+    // Both variants put the device address the caller gives into the unit identifier: the
+    // caller decides which unit it addresses (255 for a device that is its own server).
+    (void)variant;
+    return Register(ctx, true, retries, ClampTimeout(timeoutMs));
 }
 
 TLV_EXPORT int32_t TlvClosePort(int32_t handle)

@@ -397,7 +397,8 @@ TEST_F(BatchProgram, ALineThatCannotBeTakenLeavesTheNextLinesTheirProjects)
     ASSERT_TRUE(tcp.Start({"--unit", "1:Q108", "--unit", "2:Q90P", "--tcp"})) << tcp.Error();
     const std::string where = ";127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read";
     const fs::path plc = m_dir / "plc.vkt", q90p = m_dir / "q90p.vkt";
-    WriteJob(m_dir / "job.txt", {plc.string() + "|61|0|0|1" + where, q90p.string() + "|61|0|0|2" + where});
+    // Two units behind one endpoint: the port whose address reaches the line.
+    WriteJob(m_dir / "job.txt", {plc.string() + "|62|0|0|1" + where, q90p.string() + "|62|0|0|2" + where});
     const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()},
                                 kGuard);
     ASSERT_TRUE(run.bEnded) << run.err;

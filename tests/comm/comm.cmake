@@ -56,12 +56,13 @@ vaskora_test(test_transfercommands_gui
           ${CMAKE_CURRENT_LIST_DIR}/livetrend_gui_test.cpp ${CMAKE_SOURCE_DIR}/src/app/enginesetup.cpp
           ${CMAKE_CURRENT_LIST_DIR}/simonline_gui_test.cpp ${CMAKE_CURRENT_LIST_DIR}/simonline_npx_gui_test.cpp ${CMAKE_SOURCE_DIR}/src/app/interfacedialogsetup.cpp
           ${CMAKE_CURRENT_LIST_DIR}/sintamodulelist_gui_test.cpp ${CMAKE_CURRENT_LIST_DIR}/documentcommands_gui_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/isoonline_gui_test.cpp ${CMAKE_CURRENT_LIST_DIR}/writedialog_gui_test.cpp
   LIBS vaskora_comm vaskora_comm_gui vaskora_project_gui vaskora_online_gui vaskora_app_gui vaskora_sim GUI)
 if(TARGET test_transfercommands_gui)
   # The parameter window, registered by class name as in the program.
   target_link_libraries(test_transfercommands_gui PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vaskora_paramui_gui>")
   target_include_directories(test_transfercommands_gui PRIVATE ${CMAKE_SOURCE_DIR}/tests/project)
-  add_dependencies(test_transfercommands_gui emulator tolvane vaskora_devservers vaskora_devices Hullan2E kavorm PlantG
+  add_dependencies(test_transfercommands_gui emulator tolvane ostrel vaskora_devservers vaskora_devices Hullan2E kavorm PlantG
                    PlantE VyTrend)
 endif()
 

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-// Device address 1, no module index, the given answer time-out and retries.
+// Device address 1, no module index, the given answer time-out and retries; the Ethernet
+// port whose interface shows the address, so that the requests reach unit 1 by its address.
 inline CInterfaceSettings EmulatorTcpSettings(const CEmulatorProcess& emulator, int32_t timeoutMs = 1000,
                                               int16_t retries = 1)
 {
@@ -17,7 +18,7 @@ inline CInterfaceSettings EmulatorTcpSettings(const CEmulatorProcess& emulator, 
     s.m_nModuleIndex = -1;
     s.m_lTimeout = timeoutMs;
     s.m_nRetries = retries;
-    s.m_nPort = PORT_ETHERNET;
+    s.m_nPort = PORT_ETHERNET_VARIANT;
     s.m_dwIpAddress = 0x7F000001u;
     s.m_nPortAddress = static_cast<uint16_t>(emulator.TcpPort());
     return s;

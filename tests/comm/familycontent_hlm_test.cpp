@@ -98,7 +98,7 @@ protected:
         s.m_lTimeout = 1000;
         s.m_nRetries = 1;
         s.m_nDatabits = 8;
-        s.m_nPort = PORT_ETHERNET;
+        s.m_nPort = PORT_ETHERNET_VARIANT; // the address reaches the line: unit 1
         s.m_dwIpAddress = 0x7F000001u;
         s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
         g_InterfaceSettings = s;

@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 using namespace projecttest;
@@ -293,6 +295,66 @@ TEST_F(InterfaceDialog, ProgramOnlyTransfersChooseTheirProgram)
     plain.m_device = set.m_Device;
     ASSERT_TRUE(plain.Create());
     EXPECT_TRUE(plain.GetItem<QComboBox>(IDC_INTERFACE_PROGRAM)->isHidden());
+}
+
+// Return in a cell of the settings grid ends the edit of a typed cell, of a list cell and of
+// a cell whose edit began with typing, and the dialog stays open; Return on a cell without
+// an edit is the dialog's OK, which closes it with what the cells hold.
+TEST_F(InterfaceDialog, ReturnInACellEndsItsEditAndTheDialogStaysOpen)
+{
+    CRegistry::Instance().WriteProfileInt("Settings\\ModbusRTU", "Front", 0);
+    CInterfaceDlg dlg;
+    dlg.m_device = Typed(2);
+    dlg.m_bWriteMode = true;
+    ASSERT_TRUE(dlg.Create());
+    dlg.show();
+    dlg.m_grid->SetListSelection(CInterfaceSetup::ROW_PORT, 1, 3, false);
+    dlg.Refresh();
+    ASSERT_TRUE(dlg.m_grid->IsCellEditable(CInterfaceSetup::ROW_ADDRESS, 1));
+    auto pressReturn = [&](QWidget* pTarget) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(pTarget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(pTarget, &release);
+        QApplication::processEvents(); // the edit ends through a queued call
+    };
+    auto stillOpen = [&](const char* where) {
+        EXPECT_TRUE(dlg.isVisible()) << where;
+        EXPECT_EQ(dlg.GetResult(), IDCANCEL) << where;
+        EXPECT_EQ(dlg.m_grid->GetEditor(), nullptr) << where << ": the edit has ended";
+    };
+
+    ASSERT_TRUE(dlg.m_grid->EditCell(CInterfaceSetup::ROW_ADDRESS, 1));
+    auto* pEdit = qobject_cast<QLineEdit*>(dlg.m_grid->GetEditor());
+    ASSERT_NE(pEdit, nullptr);
+    pEdit->setText("17");
+    pressReturn(pEdit);
+    stillOpen("a typed cell");
+    EXPECT_EQ(dlg.m_grid->GetTextMatrix(CInterfaceSetup::ROW_ADDRESS, 1), "17");
+
+    for (const int row : {CInterfaceSetup::ROW_BAUD, CInterfaceSetup::ROW_PORT}) {
+        ASSERT_TRUE(dlg.m_grid->EditCell(row, 1));
+        auto* pList = qobject_cast<QComboBox*>(dlg.m_grid->GetEditor());
+        ASSERT_NE(pList, nullptr);
+        pList->hidePopup();
+        pressReturn(pList);
+        stillOpen(row == CInterfaceSetup::ROW_PORT ? "the port cell" : "a list cell");
+    }
+    EXPECT_EQ(dlg.GetPort(), 3);
+
+    dlg.m_grid->setCurrentCell(CInterfaceSetup::ROW_ADDRESS, 1);
+    QKeyEvent digit(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier, "3");
+    QApplication::sendEvent(dlg.m_grid, &digit);
+    ASSERT_NE(dlg.m_grid->GetEditor(), nullptr) << "typing starts the edit";
+    pressReturn(dlg.m_grid->GetEditor());
+    stillOpen("an edit begun by typing");
+
+    pressReturn(dlg.m_grid);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.GetResult(), IDOK);
+    EXPECT_EQ(dlg.m_result.m_nAddress, 3);
+    EXPECT_EQ(dlg.m_result.m_nPort, 3);
+    CRegistry::Instance().DeleteProfileValue("Settings\\ModbusRTU", "Front");
 }
 
 } // namespace

@@ -58,7 +58,8 @@ protected:
         s.m_nRetries = 2;
         s.m_nDatabits = 8;
         if (GetParam() == ELine::Tcp) {
-            s.m_nPort = PORT_ETHERNET;
+            // The Ethernet port whose interface shows the address: it reaches the line.
+            s.m_nPort = PORT_ETHERNET_VARIANT;
             s.m_dwIpAddress = 0x7F000001u;
             s.m_nPortAddress = static_cast<uint16_t>(m_emulator.TcpPort());
         } else {
@@ -221,6 +222,71 @@ TEST_P(ModbusConnection, IdentifiesASintaUnitThroughItsNameplateRegisters)
     EXPECT_EQ(device.m_strHwCode, order);
     EXPECT_EQ(device.m_strSerial, "000900123 0000");
     EXPECT_EQ(Requests("reg 360 count 20 ok"), 1u);
+}
+
+// Two units behind one Modbus TCP endpoint (a gateway). Port 62 shows the device address
+// and sends it as the unit identifier, so each address reads its own unit; port 61 shows
+// none (its interface leaves 0) and addresses the endpoint as a device that is its own
+// server (unit 255), which a single device answers; from address 2 on port 61 reaches the
+// unit behind the endpoint, as the modular family and the identification put it there.
+TEST(ModbusConnectionTcp, EachEthernetPortReachesTheUnitItsInterfaceMeans)
+{
+    struct SRow
+    {
+        int16_t port;
+        int16_t address;
+        int lineUnit;   // the unit identifier on the line
+        int answering;  // the emulated unit that answers
+    };
+    const SRow rows[] = {
+        {PORT_ETHERNET_VARIANT, 1, 1, 1},
+        {PORT_ETHERNET_VARIANT, 2, 2, 2},
+        {PORT_ETHERNET, 0, 255, 1},
+        {PORT_ETHERNET, 1, 255, 1},
+        {PORT_ETHERNET, 2, 2, 2},
+    };
+    platform::CConsoleProgressSink sink;
+    platform::SetProgressSink(0, &sink);
+    CEmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start({"--unit", "1:Q90S:type=2", "--unit", "2:Q90S:type=2,order=QV9000100110000", "--tcp"}))
+        << emulator.Error();
+    const std::string orders[3] = {"", FormattedOrderCode(emulator, 1), FormattedOrderCode(emulator, 2)};
+    ASSERT_NE(orders[1], orders[2]) << "the units tell themselves apart";
+    for (const SRow& row : rows) {
+        SCOPED_TRACE("port " + std::to_string(row.port) + ", address " + std::to_string(row.address));
+        emulator.Ok("log clear");
+        CInterfaceSettings s;
+        s.m_nPort = row.port;
+        s.m_nAddress = row.address;
+        s.m_nModuleIndex = -1;
+        s.m_dwIpAddress = 0x7F000001u;
+        s.m_nPortAddress = static_cast<uint16_t>(emulator.TcpPort());
+        s.m_lTimeout = 1000;
+        g_InterfaceSettings = s;
+        CDeviceConnectionModbus conn;
+        CDeviceType device;
+        ASSERT_EQ(conn.IdentifyDevice(&device, false), 0) << sink.GetLog();
+        EXPECT_EQ(device.m_strHwCode, orders[row.answering]);
+        const std::vector<std::string> all = emulator.LogLines({"tcp unit "});
+        const std::vector<std::string> mine = emulator.LogLines({"tcp unit " + std::to_string(row.lineUnit) + " "});
+        EXPECT_FALSE(mine.empty());
+        EXPECT_EQ(mine.size(), all.size()) << "no request to another unit: " << (all.empty() ? "" : all.front());
+    }
+    // An endpoint that answers as itself with an empty identification (a coupler) has its
+    // device behind it at address 2: port 61 then goes on at unit 2.
+    emulator.Ok("ident 1 3 0");
+    emulator.Ok("log clear");
+    g_InterfaceSettings.m_nPort = PORT_ETHERNET;
+    g_InterfaceSettings.m_nAddress = 0;
+    CDeviceConnectionModbus conn;
+    CDeviceType device;
+    ASSERT_EQ(conn.IdentifyDevice(&device, false), 0) << sink.GetLog();
+    EXPECT_EQ(device.m_strHwCode, orders[2]);
+    EXPECT_EQ(g_InterfaceSettings.m_nAddress, 2);
+    EXPECT_EQ(emulator.LogLines({"tcp unit 255 fc 3 reg 200 count 8 "}).size(), 1u);
+    EXPECT_FALSE(emulator.LogLines({"tcp unit 2 fc 3 reg 200 count 8 "}).empty());
+    platform::SetProgressSink(0, nullptr);
+    g_InterfaceSettings = CInterfaceSettings();
 }
 
 TEST_P(ModbusConnection, AnyAddressIdentificationFallsBackToAddressZero)
