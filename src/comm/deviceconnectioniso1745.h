@@ -54,7 +54,7 @@ public:
     static constexpr unsigned IDS_DEVICE_SILENT = 63306;
     static constexpr unsigned IDS_BAD_ANSWER = 63307;
     static constexpr unsigned IDS_NO_ANSWER_WITHIN = 63303;
-    static constexpr unsigned IDS_WAITING_FOR_DEVICE = 63461;
+    static constexpr unsigned IDS_WAITING_FOR_DEVICE = 63450;
     static constexpr unsigned IDS_BUTTON_CANCEL = 63215;
 
     CDeviceConnectionIso1745();
