@@ -1,9 +1,12 @@
 # Command-line open of a project against the same open inside a running program, on a
-# private X server: "cmake --build build --target bench_cmdline_open" (a timing program
-# in Python; it needs Xvfb, openbox, xdotool and ImageMagick, see scripts/setup).
+# private X server (a timing program in Python; it needs Xvfb, openbox, xdotool and
+# ImageMagick, see scripts/setup). Run by scripts/bench like the other bench programs;
+# alone: <build>/bench/bench_cmdline_open [--benchmark_repetitions=N].
 if(TARGET Orvandel)
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
-  add_custom_target(bench_cmdline_open
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/cmdline_open.py --bin ${VASKORA_BIN_DIR}
-    DEPENDS Orvandel USES_TERMINAL)
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench/bench_cmdline_open
+       CONTENT "#!/bin/sh\nexec \"${Python3_EXECUTABLE}\" \"${CMAKE_CURRENT_LIST_DIR}/cmdline_open.py\" --bin \"${VASKORA_BIN_DIR}\" \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  add_custom_target(bench_cmdline_open ALL)
+  add_dependencies(bench_cmdline_open Orvandel)
 endif()

@@ -13,10 +13,16 @@ Both ends are read from the program's window trace (VASKORA_WINDOW_TRACE, the mo
 clock). The project is made first by the program itself (a new QV 90p, saved). Prints
 the times of each repetition, their medians and the ratios (min / median / max).
 
-Usage: cmdline_open.py --bin <build/bin> [--repetitions N]
+It is run by scripts/bench like the Google Benchmark programs: it takes
+--benchmark_repetitions=N and --benchmark_out=<file> (JSON in Google Benchmark's form, one
+"iteration" entry per repetition: the command-line open's time, and the counters "ratio",
+"cmd_ms" and "inside_ms"), and ignores the other --benchmark_ options.
+
+Usage: cmdline_open.py --bin <build/bin> [--benchmark_repetitions N] [--benchmark_out FILE]
 """
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -43,8 +49,11 @@ class Bench(XBench):
         self.config = os.path.join(self.work, "config")
         os.makedirs(self.config)
         self.project = os.path.join(self.work, "bench.vkt")
-        self.runtime = xdriver.private_runtime_dir()
-        os.environ["XDG_RUNTIME_DIR"] = self.runtime
+        # scripts/bench gives each run a runtime folder of its own; alone, one is made.
+        self.runtime = None
+        if not os.environ.get("XDG_RUNTIME_DIR"):
+            self.runtime = xdriver.private_runtime_dir()
+            os.environ["XDG_RUNTIME_DIR"] = self.runtime
         self.x = xdriver.XServer()
         self.starts = 0
 
@@ -94,15 +103,17 @@ class Bench(XBench):
 
     def close(self):
         self.x.close()
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        if self.runtime:
+            shutil.rmtree(self.runtime, ignore_errors=True)
         shutil.rmtree(self.work, ignore_errors=True)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--bin", required=True)
-    ap.add_argument("--repetitions", type=int, default=7)
-    a = ap.parse_args()
+    ap.add_argument("--benchmark_repetitions", type=int, default=7)
+    ap.add_argument("--benchmark_out", default=None)
+    a, _ = ap.parse_known_args()
     missing = xdriver.missing_tools(("Xvfb", "xdotool", *xdriver.NEEDED_TOOLS))
     if missing:
         print("cmdline_open: missing " + ", ".join(missing) + " (scripts/setup installs them)")
@@ -119,7 +130,7 @@ def main():
         running.wait_window(MAIN)
         running.wait_idle(mark)
         cmd, inside = [], []
-        for i in range(a.repetitions):
+        for i in range(a.benchmark_repetitions):
             cmd.append(b.command_line_open())
             inside.append(b.inside_open(running))
             print(f"repetition {i + 1}: command line {cmd[-1]:.0f} ms, inside {inside[-1]:.0f} ms, "
@@ -134,6 +145,17 @@ def main():
     print(f"command line: median {statistics.median(cmd):.0f} ms (min {min(cmd):.0f}, max {max(cmd):.0f})")
     print(f"inside:       median {statistics.median(inside):.0f} ms (min {min(inside):.0f}, max {max(inside):.0f})")
     print(f"ratio min / median / max: {ratios[0]:.2f} / {statistics.median(ratios):.2f} / {ratios[-1]:.2f}")
+    if a.benchmark_out:
+        entries = [{
+            "name": "BM_CommandLineOpenAgainstInside", "run_name": "BM_CommandLineOpenAgainstInside",
+            "run_type": "iteration", "repetitions": len(cmd), "repetition_index": i, "threads": 1,
+            "iterations": 1, "real_time": c, "cpu_time": c, "time_unit": "ms",
+            "ratio": c / n, "cmd_ms": c, "inside_ms": n,
+        } for i, (c, n) in enumerate(zip(cmd, inside))]
+        out = {"context": {"date": time.strftime("%Y-%m-%dT%H:%M:%S"), "executable": sys.argv[0]},
+               "benchmarks": entries}
+        with open(a.benchmark_out, "w") as f:
+            f.write(json.dumps(out, indent=1))
     return 0
 
 
