@@ -5,11 +5,8 @@
 #include "appcore/locstring.h"
 #include "appcore/timetext.h"
 #include "platform/textutil.h"
-<<<<<<< HEAD
 #include "project/batchfile.h"
-=======
 #include "platform/transferstop.h"
->>>>>>> abort
 
 #include <climits>
 #include <filesystem>

@@ -37,7 +37,6 @@ enum : unsigned {
     IDS_BATCH_PORT_ETHERNET_VARIANT = 62220,
     IDS_BATCH_LINE_FAILED = 63391,
     IDS_BATCH_NO_JOB_LINE = 63392,
-<<<<<<< HEAD
     IDS_BATCH_FILE_NOT_REGULAR = 63441,
     IDS_BATCH_FILE_TOO_LARGE = 63442,
     IDS_BATCH_FILE_GREW = 63443,
@@ -46,11 +45,9 @@ enum : unsigned {
     IDS_BATCH_PROJECT_WRITTEN_BEFORE = 63446,
     IDS_BATCH_BAD_COM_PARA = 63447,
     IDS_BATCH_BAD_XCORR_PARA = 63448,
-=======
     // A line whose transfer a signal stopped: a write, a read.
     IDS_BATCH_WRITE_STOPPED = 63468,
     IDS_BATCH_READ_STOPPED = 63469,
->>>>>>> abort
 };
 
 // The batch log of a run: this file in the folder of the batch file.
