@@ -142,17 +142,26 @@ public:
     {
         if (!m_file.isOpen())
             return false;
+        errno = 0;
         const bool bFlushed = m_file.flush();
+        if (!bFlushed)
+            m_nFlushError = errno;
         m_file.close();
         return bFlushed && !m_file.HasFailed() && m_file.error() == QFileDevice::NoError;
     }
     // The system's error number of a failed write (EIO when the system gave none).
-    int GetError() const { return m_file.GetError() != 0 ? m_file.GetError() : EIO; }
+    int GetError() const
+    {
+        if (m_file.GetError() != 0)
+            return m_file.GetError();
+        return m_nFlushError != 0 ? m_nFlushError : EIO;
+    }
 
 private:
     // The writer only keeps the address: it writes into the file once the job opened it.
     CCheckedFile m_file;
     std::string m_strTarget;
+    int m_nFlushError = 0;
 };
 
 // A PDF printout goes to a temporary file beside its target first, which replaces the

@@ -369,7 +369,7 @@ std::vector<std::string> Snapshot(const fs::path& dir)
 {
     std::vector<std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        const fs::path rel = fs::relative(e.path(), dir);
+        const fs::path rel = e.path().lexically_relative(dir);
         const fs::file_status st = fs::symlink_status(e.path());
         std::string item = rel.string() + " " + std::to_string(static_cast<int>(st.type()));
         if (fs::is_symlink(st))
