@@ -26,8 +26,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-#include <cstring>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string_view>

@@ -87,7 +87,6 @@ void CView::EnablePrinting()
 
 namespace {
 
-
 // A file that remembers any write that failed: the file forgets it on a later write or on
 // a close that goes through.
 class CCheckedFile : public QFile

@@ -521,8 +521,10 @@ TEST_F(BatchProgram, ACutProjectFailsItsWriteAndAnOlderOneSaysHowManyValuesTookD
     EXPECT_EQ(run.nExitCode, 2) << run.err;
     CLocString damaged;
     damaged.FormatRes(63463, cut.string());
-    EXPECT_NE(FindLine(ReadText(m_dir / "VaskBatch.prt"), damaged), std::string::npos) << ReadText(m_dir / "VaskBatch.prt");
-    EXPECT_EQ(FindLine(ReadText(m_dir / "VaskBatch.prt"), Res(62240)), std::string::npos) << "the transfer is complete?";
+    EXPECT_NE(FindLine(ReadText(m_dir / "VaskBatch.prt"), damaged), std::string::npos)
+        << ReadText(m_dir / "VaskBatch.prt");
+    EXPECT_EQ(FindLine(ReadText(m_dir / "VaskBatch.prt"), Res(62240)), std::string::npos)
+        << "the transfer is complete?";
     EXPECT_TRUE(tcp.LogLines({"fc 16 "}).empty()) << "the cut project reached the device";
 
     fs::remove(m_dir / "VaskBatch.prt");
@@ -532,7 +534,8 @@ TEST_F(BatchProgram, ACutProjectFailsItsWriteAndAnOlderOneSaysHowManyValuesTookD
     EXPECT_EQ(run.nExitCode, 0) << run.err;
     CLocString defaults;
     defaults.FormatRes(63464, 3);
-    EXPECT_NE(FindLine(ReadText(m_dir / "VaskBatch.prt"), defaults), std::string::npos) << ReadText(m_dir / "VaskBatch.prt");
+    EXPECT_NE(FindLine(ReadText(m_dir / "VaskBatch.prt"), defaults), std::string::npos)
+        << ReadText(m_dir / "VaskBatch.prt");
 }
 
 // A quiet run ends on SIGTERM wherever it is: here in the middle of its reads. Its batch

@@ -428,7 +428,8 @@ TEST_P(SaveTarget, LinkIsWrittenThroughAndSpecialFileRefused)
 
     if (c.written) {
         ASSERT_TRUE(ok) << nError << " " << cause;
-        const std::string expected = writer == EWriter::Atomic || std::string(c.written) != "real/t.txt" ? "new" : "oldnew";
+        const std::string expected =
+            writer == EWriter::Atomic || std::string(c.written) != "real/t.txt" ? "new" : "oldnew";
         EXPECT_EQ(ReadBytes(dir / c.written), expected);
         EXPECT_TRUE(fs::is_symlink(path)) << "the link was replaced";
         // Nothing else changed: the same entries, the written file aside; no temporary.

@@ -133,8 +133,8 @@ TEST_F(FullDisk, WritersKeepTheOldFileSayItFailedAndLeaveNoTemporary)
         fs::create_directories(folder);
         ASSERT_TRUE(savefaults::FillUp(mnt));
         std::string error;
-        EXPECT_FALSE(platform::AppendToFile(folder / "VaskBatch.prt", "Batch job line\r\n" + std::string(20000, '#'),
-                                            &error));
+        EXPECT_FALSE(
+            platform::AppendToFile(folder / "VaskBatch.prt", "Batch job line\r\n" + std::string(20000, '#'), &error));
         EXPECT_EQ(error, std::strerror(ENOSPC));
         EXPECT_FALSE(fs::exists(folder / "VaskBatch.prt")) << "an empty batch log was left";
         fs::remove(mnt / "filler");
