@@ -5,12 +5,15 @@
 
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
+#include "platform/atomicfile.h"
 #include "platform/numtext.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <langinfo.h>
 #include <locale.h>
 
@@ -307,4 +310,33 @@ std::string FormatResOrId(unsigned id, std::initializer_list<CFormatArg> args, s
     if (!text.FormatResList(id, args))
         text.assign("#" + std::to_string(id) + std::string(fallback));
     return text;
+}
+
+namespace {
+
+constexpr unsigned kIdsFileNotWritten = 63460;  // the file %s could not be created or written: %s
+constexpr unsigned kIdsProjectNotSaved = 63461; // the project could not be saved as %s: %s
+constexpr unsigned kIdsNotRegularFile = 63462;  // the cause: not a regular file
+
+} // namespace
+
+std::string FileErrorText(int nError)
+{
+    if (nError == platform::kErrNotRegularFile)
+        return FormatResOrId(kIdsNotRegularFile, {}, " (not a regular file)");
+    char buf[256];
+    // The GNU form: the text may be a fixed one and not in buf.
+    return ::strerror_r(nError != 0 ? nError : EIO, buf, sizeof buf);
+}
+
+std::string FileNotWrittenText(const std::string& path, int nError)
+{
+    const std::string cause = FileErrorText(nError);
+    return FormatResOrId(kIdsFileNotWritten, {path, cause}, " " + path + ": " + cause);
+}
+
+std::string ProjectNotSavedText(const std::string& path, int nError)
+{
+    const std::string cause = FileErrorText(nError);
+    return FormatResOrId(kIdsProjectNotSaved, {path, cause}, " " + path + ": " + cause);
 }

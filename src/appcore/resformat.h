@@ -14,3 +14,13 @@
 // where the language library has no such string, "#", the id and `fallback`, so that a
 // message whose text is missing still says which one it was.
 std::string FormatResOrId(unsigned id, std::initializer_list<CFormatArg> args = {}, std::string_view fallback = {});
+
+// The cause of a failed file write as a text: the system's text of the error number, or
+// the program's own text for a target that is not a regular file
+// (platform::kErrNotRegularFile).
+std::string FileErrorText(int nError);
+// "The file <path> could not be created or written: <cause>." (FileErrorText), the message
+// of every export, printout and other file that could not be written.
+std::string FileNotWrittenText(const std::string& path, int nError);
+// "The project could not be saved as <path>: <cause>."
+std::string ProjectNotSavedText(const std::string& path, int nError);

@@ -25,6 +25,8 @@ public:
     static constexpr unsigned kYesNo = 0x4;
     // Added to a button set: the second button is the default one.
     static constexpr unsigned kDefButton2 = 0x100;
+    // Added to a button set: the box shows the warning icon (a failure the user must act on).
+    static constexpr unsigned kIconWarning = 0x30;
 
     virtual ~CCorePrompts() = default;
     // Shows the message of that resource id with the button set; returns the button.

@@ -704,31 +704,36 @@ void CParamEntry::Save(CVyArchive& ar, bool bKeyByRegister) const
         ar.PutLongPair(key, m_nValue, m_bUndefined);
 }
 
-void CParamEntry::Load(CVyArchive& ar, bool bKeyByRegister)
+bool CParamEntry::Load(CVyArchive& ar, bool bKeyByRegister)
 {
     const std::string key = bKeyByRegister ? platform::FormatLong(m_wRegister) : m_strEntryName;
+    bool bFound = false;
     if (m_bEnum) {
         long v = 0;
-        if (ar.GetLong(key, v))
+        bFound = ar.GetLong(key, v);
+        if (bFound)
             m_nValue = m_nSize == 2 ? static_cast<int32_t>(v) : static_cast<int16_t>(v);
     } else if (m_bString) {
         std::string text = m_strValue;
-        ar.GetString(key, text);
+        bFound = ar.GetString(key, text);
         m_strValue = FitText(text, m_nSize);
     } else if (m_bFloat) {
         float x = 0;
         long undefined = 0;
-        if (ar.GetFloatLong(key, x, undefined)) {
+        bFound = ar.GetFloatLong(key, x, undefined);
+        if (bFound) {
             m_fValue = x;
             m_bUndefined = static_cast<int16_t>(undefined);
         }
     } else {
         long v = 0, undefined = 0;
-        if (ar.GetLongPair(key, v, undefined)) {
+        bFound = ar.GetLongPair(key, v, undefined);
+        if (bFound) {
             m_nValue = static_cast<int32_t>(v);
             m_bUndefined = static_cast<int16_t>(undefined);
         }
     }
+    return bFound || !m_bSave || !m_bSaveEnabled;
 }
 
 void CParamEntry::SaveAttributes(CVyArchive& ar) const

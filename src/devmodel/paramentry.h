@@ -122,7 +122,9 @@ public:
 
     // Archive.
     void Save(CVyArchive& ar, bool bKeyByRegister) const;
-    void Load(CVyArchive& ar, bool bKeyByRegister);
+    // Takes the value from the archive; false when the archive holds none for an entry
+    // that Save writes (the value stays as it was).
+    bool Load(CVyArchive& ar, bool bKeyByRegister);
     void SaveAttributes(CVyArchive& ar) const;
     void LoadAttributes(CVyArchive& ar);
 

@@ -133,6 +133,8 @@ public:
     int m_nIndexRefCount = 0;
     int m_nExtRefCount = 0;
     int m_nTableSixRows = 0;
+    // Values the last Read did not find in its archive (GetMissingValueCount).
+    int m_nMissingValues = 0;
     int m_iChannel = 1;
     std::vector<uint8_t> m_HcModule;
     int32_t m_nMaxId = 0;
@@ -250,6 +252,9 @@ public:
     bool Write(CVyArchive& ar);
     bool WriteAsStored(CVyArchive& ar);
     bool Read(CVyArchive& ar);
+    // After Read: how many values that Write stores were not in the archive (an older
+    // file), so that they kept the values they had (the server's defaults).
+    int GetMissingValueCount() const { return m_nMissingValues; }
     // Compares a person's entry with the project password (kept hashed once stored).
     bool CheckProjectPassword(const std::string& entered) const;
 

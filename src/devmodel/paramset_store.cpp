@@ -158,6 +158,7 @@ bool CParamSet::Read(CVyArchive& ar)
 
     m_HcModule.clear();
     const bool byRegister = m_Device.m_bIsHlm != 0;
+    m_nMissingValues = 0;
     if (sub("Entries")) {
         if (m_pProgress)
             m_pProgress->SetRange(0, static_cast<int>(m_Entries.size()), 1);
@@ -165,7 +166,8 @@ bool CParamSet::Read(CVyArchive& ar)
         int n = 0;
         for (const auto& e : m_Entries) {
             ReportProgress(++n);
-            e->Load(ar, byRegister);
+            if (!e->Load(ar, byRegister))
+                ++m_nMissingValues;
             if (!EntryListsOn()) {
                 e->Write();
                 if (!bModular)
@@ -191,6 +193,10 @@ bool CParamSet::Read(CVyArchive& ar)
             if (!bModular)
                 Recalculate();
         }
+    } else {
+        for (const auto& e : m_Entries)
+            if (e->m_bSave && e->m_bSaveEnabled)
+                ++m_nMissingValues;
     }
     if (sub("Entries\\Visible"))
         for (const auto& e : m_Entries)

@@ -65,6 +65,13 @@ public:
     // Reading and writing (archive file format). A null path means the clipboard.
     bool Write(const char* path);
     bool Read(const char* path);
+    // Why the last Write to a file failed: the system's error number (or
+    // platform::kErrNotRegularFile), EINVAL for a value that cannot be written; 0 after
+    // a Write that went through.
+    int GetWriteError() const { return m_nWriteError; }
+    // After a Read: whether the text ended without a line end. Every archive this
+    // program writes ends with one, so such a file was cut short.
+    bool IsCutShort() const { return m_bCutShort; }
     static bool PeekClipboard(const char* fileType, std::string* date);
     uint32_t CalcCheckSum() const;
     // The archive text as Write would produce it for a file of that name (used by
@@ -159,4 +166,6 @@ private:
     // Texts of files read, which the sections view instead of holding copies; they go
     // with the sections.
     std::vector<std::unique_ptr<char[]>> m_ReadTexts;
+    int m_nWriteError = 0;
+    bool m_bCutShort = false;
 };

@@ -762,15 +762,26 @@ bool CVyArchive::Write(const char* path)
 
     // The file is written beside the target and renamed over it, so a failed or
     // interrupted write never leaves a half-written archive in its place.
+    // A path that is a link writes the file it names; anything but a regular file is
+    // refused.
     const std::filesystem::path target(path);
     platform::CAtomicFile file;
-    if (!file.Open(target))
+    m_nWriteError = 0;
+    if (!file.Open(target)) {
+        m_nWriteError = file.GetError() != 0 ? file.GetError() : EIO;
         return restore();
+    }
     std::string header;
     std::unique_ptr<char[]> body;
     size_t size = 0;
-    if (!BuildText(target.filename().string(), header, body, size) || !file.Write(header) ||
-        !file.Write(body.get(), size) || !file.Commit()) {
+    // The "FileName" line names the file as the user gave it.
+    if (!BuildText(target.filename().string(), header, body, size)) {
+        file.Abandon();
+        m_nWriteError = EINVAL;
+        return restore();
+    }
+    if (!file.Write(header) || !file.Write(body.get(), size) || !file.Commit()) {
+        m_nWriteError = file.GetError() != 0 ? file.GetError() : EIO;
         file.Abandon();
         return restore();
     }
@@ -816,6 +827,7 @@ bool CVyArchive::ReadFrom(std::unique_ptr<char[]> text, size_t size, bool bClipb
 {
     RemoveAll();
     char* data = text.get();
+    m_bCutShort = size > 0 && data[size - 1] != '\n';
     if (size < kTag.size() || std::string_view(data, kTag.size()) != kTag)
         return false;
     CLineReader lines(data, data + kTag.size(), data + size);

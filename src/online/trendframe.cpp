@@ -5,6 +5,7 @@
 #include "appcore/locstring.h"
 #include "appcore/options.h"
 #include "appcore/uilibrary.h"
+#include "appcore/resformat.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/textfile.h"
 #include "online/trendgrafview.h"
@@ -33,7 +34,6 @@ IMPLEMENT_DYNCREATE(CTrendFrame)
 namespace {
 
 constexpr unsigned kCsvFilter = 62912;
-constexpr unsigned kCannotCreate = 62515;
 
 bool EndsWithNoCase(const std::string& text, const std::string& end)
 {
@@ -381,10 +381,11 @@ void CTrendFrame::OnExportCsv()
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // The old file stays whole unless the new one is written completely.
-    const bool ok = m_pRecorder->SaveFile(path);
+    int nError = 0;
+    const bool ok = m_pRecorder->SaveFile(path, &nError);
     QApplication::restoreOverrideCursor();
     if (!ok)
-        pPrompts->AskMessage(kCannotCreate, CCorePrompts::kOk);
+        pPrompts->AskText(FileNotWrittenText(path, nError), CCorePrompts::kOk | CCorePrompts::kIconWarning);
 }
 
 void CTrendFrame::RegisterAsSettingsCopier()

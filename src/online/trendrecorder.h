@@ -123,7 +123,7 @@ public:
     // temporary file that replaces the target only when all of them are on disk. On any
     // failure (no block, a full disk, a folder that cannot be written) the old file keeps
     // its bytes and nothing is left beside it. The CSV export writes through it.
-    bool SaveFile(const std::string& path);
+    bool SaveFile(const std::string& path, int* pError = nullptr);
     bool ReadFile(CTextFile& file);
     bool ImportCsv(CTextFile& file);
     bool ImportControlRecord(CTextFile& file);

@@ -7,6 +7,7 @@
 #include "platform/atomicfile.h"
 #include "platform/numtext.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -397,16 +398,23 @@ bool CTrendRecorder::WriteFile(CTextFile& file)
     return ok;
 }
 
-bool CTrendRecorder::SaveFile(const std::string& path)
+bool CTrendRecorder::SaveFile(const std::string& path, int* pError)
 {
     // The text with its CR LF line ends is made in memory first, so that the target is
     // touched only by the one rename that replaces it.
     CTextFile text;
-    if (!text.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText) || !WriteFile(text))
+    if (!text.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText) || !WriteFile(text)) {
+        if (pError)
+            *pError = ENOMEM;
         return false;
+    }
     const std::string& bytes = text.MemoryData();
     platform::CAtomicFile file;
-    return file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit();
+    if (file.Open(path) && file.Write(bytes.data(), bytes.size()) && file.Commit())
+        return true;
+    if (pError)
+        *pError = file.GetError() != 0 ? file.GetError() : EIO;
+    return false;
 }
 
 bool CTrendRecorder::ReadFile(CTextFile& file)

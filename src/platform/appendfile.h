@@ -2,7 +2,10 @@
 // log), so that a failure is known: the bytes go out in one write to the end of the file,
 // are flushed to the disk and the file is closed, and every step is checked. When the
 // disk is full (or any step fails) the file keeps its old content as far as no other
-// writer appended meanwhile (the part written is cut off again), and the cause is given.
+// writer appended meanwhile (the part written is cut off again; a file that the call
+// created and that stayed empty is removed), and the cause is given. A path that is a
+// symbolic link is written through (ResolveSaveTarget); one that is not a regular file is
+// refused.
 //
 // Any thread; no state.
 #pragma once

@@ -25,6 +25,8 @@ constexpr size_t kRandomLength = 12;
 // 255 bytes: longer target names are cut in the temporary's name.
 constexpr size_t kMaxNameInTemp = 200;
 constexpr int kCreateAttempts = 32;
+// Links followed before a save gives up (the system's own limit for a path).
+constexpr int kMaxLinks = 40;
 
 bool IsDigit(char c)
 {
@@ -162,7 +164,56 @@ bool MayBeWriting(pid_t pid, time_t mtime)
     return start <= static_cast<long long>(mtime) + 1;
 }
 
+// 0 when a save may replace what st describes, else why not.
+int ReplaceableError(const struct stat& st)
+{
+    if (S_ISREG(st.st_mode))
+        return 0;
+    return S_ISDIR(st.st_mode) ? EISDIR : kErrNotRegularFile;
+}
+
 } // namespace
+
+int ResolveSaveTarget(const std::filesystem::path& path, std::filesystem::path& resolved)
+{
+    std::filesystem::path p = path;
+    for (int links = 0;; ++links) {
+        struct stat st
+        {
+        };
+        if (::lstat(p.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return errno;
+            resolved = p; // a new file
+            return 0;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (const int err = ReplaceableError(st))
+                return err;
+            resolved = p;
+            return 0;
+        }
+        if (links >= kMaxLinks)
+            return ELOOP;
+        std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        for (;;) {
+            const ssize_t n = ::readlink(p.c_str(), to.data(), to.size());
+            if (n < 0)
+                return errno;
+            if (static_cast<size_t>(n) < to.size()) {
+                to.resize(static_cast<size_t>(n));
+                break;
+            }
+            to.resize(to.size() * 2); // the link changed meanwhile
+        }
+        if (to.empty())
+            return ENOENT;
+        // A relative link names a path from its own folder; the folder's path is kept as
+        // given (not shortened by name), so ".." goes where the system takes it.
+        const std::filesystem::path next(to);
+        p = next.is_absolute() || !p.has_parent_path() ? next : p.parent_path() / next;
+    }
+}
 
 std::string CAtomicFile::TempPrefix(std::string_view targetName)
 {
@@ -252,12 +303,23 @@ bool CAtomicFile::Open(const std::filesystem::path& target, unsigned flags)
     Abandon();
     m_bFailed = false;
     m_nError = 0;
+    m_target.clear();
     m_strTarget = target.filename().native();
     if (m_strTarget.empty() || m_strTarget == "." || m_strTarget == "..") {
         m_nError = EINVAL;
         return false;
     }
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    // A link is written through; anything but a regular file is left alone.
+    if (const int err = ResolveSaveTarget(target, m_target)) {
+        m_nError = err;
+        return false;
+    }
+    m_strTarget = m_target.filename().native();
+    if (m_strTarget.empty() || m_strTarget == "." || m_strTarget == "..") {
+        m_nError = EINVAL;
+        return false;
+    }
+    const std::filesystem::path dir = m_target.has_parent_path() ? m_target.parent_path() : ".";
     m_bPrivate = (flags & kPrivate) != 0;
     if ((flags & kCreateFolders) && m_bPrivate) {
         CreatePrivateFolders(dir);
@@ -321,13 +383,19 @@ bool CAtomicFile::Commit()
         Abandon();
         return false;
     }
-    // A file that is replaced keeps its access rights; a private one is the user's alone.
+    // What stands at the target now must still be a file to replace: a link, a folder or
+    // a special file put there since Open stays as it is.
     struct stat st
     {
     };
-    const mode_t mode = m_bPrivate                                             ? mode_t{0600}
-                        : ::fstatat(m_dirFd, m_strTarget.c_str(), &st, 0) == 0 ? (st.st_mode & 07777)
-                                                                               : (0666 & ~CurrentUmask());
+    const bool bExists = ::fstatat(m_dirFd, m_strTarget.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (bExists && !S_ISREG(st.st_mode)) {
+        m_nError = S_ISLNK(st.st_mode) ? ELOOP : ReplaceableError(st);
+        Abandon();
+        return false;
+    }
+    // A file that is replaced keeps its access rights; a private one is the user's alone.
+    const mode_t mode = m_bPrivate ? mode_t{0600} : bExists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
     ::fchmod(m_fd, mode);
     if (::fsync(m_fd) != 0) {
         m_nError = errno;

@@ -4,6 +4,12 @@
 // the folder is flushed after the rename. Temporary files that an interrupted save left
 // for the same target are removed by the next save of it.
 //
+// The target is looked at first (ResolveSaveTarget): a symbolic link is written through,
+// so the file it names is replaced in its own folder and the link stays; a path that
+// exists and is not a regular file (a folder, a device, a FIFO, a socket) is refused and
+// nothing is created. Every save of the program that writes a temporary file and renames
+// it goes through that function.
+//
 // One object per save, used by the thread that saves; it owns its two descriptors (the
 // folder and the temporary file) and closes them.
 #pragma once
@@ -15,6 +21,18 @@
 #include <sys/types.h>
 
 namespace platform {
+
+// The error number of a save whose target exists and is neither a regular file nor a
+// folder (a device, a FIFO, a socket): no system error says that. A folder gives EISDIR.
+constexpr int kErrNotRegularFile = 0x4000;
+
+// The file that a save of `path` replaces. A symbolic link is followed to the path it
+// names (relative to the link's folder), through a chain of links too; the path found
+// need not exist (a link that names no file yet creates it). Returns 0 with that path in
+// `resolved`; EISDIR for a folder, kErrNotRegularFile for any other file that is not a
+// regular one, ELOOP for a chain of more than 40 links, or the system's error of looking
+// at a path.
+int ResolveSaveTarget(const std::filesystem::path& path, std::filesystem::path& resolved);
 
 class CAtomicFile
 {
@@ -31,8 +49,9 @@ public:
     CAtomicFile(const CAtomicFile&) = delete;
     CAtomicFile& operator=(const CAtomicFile&) = delete;
 
-    // Creates the temporary file for `target`; false when the folder cannot be used or
-    // the file cannot be created. Removes stale temporaries of the same target first.
+    // Creates the temporary file for `target` (the file ResolveSaveTarget names); false
+    // when the target is refused, the folder cannot be used or the file cannot be created.
+    // Removes stale temporaries of the same target first.
     bool Open(const std::filesystem::path& target, unsigned flags = 0);
     // Appends bytes; false (and the save is failed) when the disk write fails.
     bool Write(const void* data, size_t size);
@@ -70,6 +89,7 @@ private:
     bool m_bFailed = false;
     bool m_bPrivate = false;
     int m_nError = 0;
+    std::filesystem::path m_target;
     std::string m_strTarget; // file name inside the folder
     std::string m_strTemp;
 };

@@ -1,6 +1,7 @@
 // Window records and posted messages between the user's programs.
 #include "platform/windowrecord.h"
 
+#include "platform/atomicfile.h"
 #include "platform/paths.h"
 #include "platform/privatefolder.h"
 #include "platform/textutil.h"
@@ -323,28 +324,20 @@ bool CWindowEndpoint::WriteRecord(std::string* error)
     for (char& c : title)
         if (c == '\r' || c == '\n')
             c = ' ';
-    const std::string temp = m_strRecord + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << "handle=" << m_nHandle << "\nclass=" << m_strClass << "\ntitle=" << title << "\npid=" << getpid()
-            << "\nendpoint=" << m_strEndpoint << "\n";
-        for (const std::vector<int>& popup : m_menu) {
-            out << "popup=";
-            for (size_t i = 0; i < popup.size(); ++i)
-                out << (i ? "," : "") << (popup[i] == kMenuSeparator ? std::string("-") : std::to_string(popup[i]));
-            out << "\n";
-        }
-        if (!out) {
-            if (error)
-                *error = "The record " + m_strRecord + " cannot be written.";
-            unlink(temp.c_str());
-            return false;
-        }
+    std::ostringstream out;
+    out << "handle=" << m_nHandle << "\nclass=" << m_strClass << "\ntitle=" << title << "\npid=" << getpid()
+        << "\nendpoint=" << m_strEndpoint << "\n";
+    for (const std::vector<int>& popup : m_menu) {
+        out << "popup=";
+        for (size_t i = 0; i < popup.size(); ++i)
+            out << (i ? "," : "") << (popup[i] == kMenuSeparator ? std::string("-") : std::to_string(popup[i]));
+        out << "\n";
     }
-    if (rename(temp.c_str(), m_strRecord.c_str()) != 0) {
+    // Written beside the record and renamed over it, as every save is.
+    CAtomicFile file;
+    if (!file.Open(m_strRecord) || !file.Write(out.str()) || !file.Commit()) {
         if (error)
             *error = "The record " + m_strRecord + " cannot be written.";
-        unlink(temp.c_str());
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "devmodel/vyarchive.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -268,7 +269,7 @@ CProfile& CProfile::operator=(const CProfile& o)
     return *this;
 }
 
-bool CProfile::Save(const std::string& path)
+bool CProfile::Save(const std::string& path, int* pError)
 {
     CVyArchive ar;
     ar.m_strFileType = kFileType;
@@ -279,8 +280,11 @@ bool CProfile::Save(const std::string& path)
     const int count = GetSegmentCount();
     // Pack first: a segment that cannot be packed leaves no file behind.
     for (int n = 0; n < count && n < GetSegmentTotal(); ++n)
-        if (!PackProfileSegment(*m_segments[static_cast<size_t>(n)], kProfileDeviceCode))
+        if (!PackProfileSegment(*m_segments[static_cast<size_t>(n)], kProfileDeviceCode)) {
+            if (pError)
+                *pError = EINVAL;
             return false;
+        }
     ar.OpenSection(kInfoSection);
     ar.PutLong("NumberOfSegments", count);
     ar.PutLong("NumberOfTracks", m_nTracks);
@@ -314,8 +318,11 @@ bool CProfile::Save(const std::string& path)
         ar.PutFloat("AutoHoldBand2", s.m_fAutoHoldBand2);
     }
     // The profile takes the new name only once its file is written.
-    if (!ar.Write(path.c_str()))
+    if (!ar.Write(path.c_str())) {
+        if (pError)
+            *pError = ar.GetWriteError();
         return false;
+    }
     m_strPath = path;
     return true;
 }

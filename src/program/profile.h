@@ -75,7 +75,9 @@ public:
     bool Load(const std::string& path);
     // Writes the profile file and takes the path; false (and no file written) when a
     // segment cannot be packed or the file cannot be written.
-    bool Save(const std::string& path);
+    // pError (when given) receives why a save failed: the archive's write error
+    // (CVyArchive::GetWriteError), EINVAL for a segment that cannot be packed.
+    bool Save(const std::string& path, int* pError = nullptr);
 
     // Segments up to and including the first of type 6 or higher (1..255).
     int GetSegmentCount() const;

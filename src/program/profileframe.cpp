@@ -3,6 +3,7 @@
 
 #include "appcore/locstring.h"
 #include "appcore/options.h"
+#include "appcore/resformat.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
 #include "program/profile.h"
@@ -210,9 +211,11 @@ bool CProfileFrame::OnSave()
         return false;
     if (m_pProfile->m_strPath.find('.') == std::string::npos)
         return OnSaveAs();
-    if (!m_pProfile->Save(m_pProfile->m_strPath)) {
+    int nError = 0;
+    if (!m_pProfile->Save(m_pProfile->m_strPath, &nError)) {
         if (CCorePrompts* pPrompts = GetCorePrompts())
-            pPrompts->AskMessage(IDP_PROFILE_NOT_WRITTEN, CCorePrompts::kOk);
+            pPrompts->AskText(FileNotWrittenText(m_pProfile->m_strPath, nError),
+                              CCorePrompts::kOk | CCorePrompts::kIconWarning);
         return false;
     }
     m_pProfile->m_bModified = false;
@@ -237,8 +240,9 @@ bool CProfileFrame::OnSaveAs()
             pPrompts->AskMessage(IDS_PROFILE_BAD_NAME, CCorePrompts::kOk);
             continue;
         }
-        if (!m_pProfile->Save(path)) {
-            pPrompts->AskMessage(IDP_PROFILE_NOT_WRITTEN, CCorePrompts::kOk);
+        int nError = 0;
+        if (!m_pProfile->Save(path, &nError)) {
+            pPrompts->AskText(FileNotWrittenText(path, nError), CCorePrompts::kOk | CCorePrompts::kIconWarning);
             return false;
         }
         m_pProfile->m_bModified = false;

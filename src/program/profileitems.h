@@ -54,7 +54,6 @@ enum : unsigned {
     IDS_PROFILE_OFF = 63102,
     IDS_PROFILE_BAD_NAME = 63103,
     IDS_PROFILE_BAD_FILE = 63119,
-    IDP_PROFILE_NOT_WRITTEN = 62515, // the generic "could not be created or written"
     IDS_PROFILE_EVENTS = 63152,
 };
 

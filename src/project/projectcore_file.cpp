@@ -2,6 +2,7 @@
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
 #include "appcore/options.h"
+#include "appcore/resformat.h"
 #include "appcore/uilibrary.h"
 #include "appcore/versiontext.h"
 #include "devmodel/lostserver.h"
@@ -107,6 +108,18 @@ bool CProjectCore::ReadProject(const std::string& path)
             ShowProjectMessage(IDP_PROJECT_WRONG_FORMAT);
             break;
         }
+        return false;
+    }
+    // Every project file this program writes ends with a line end: a file whose last
+    // line has none was cut short, and its values after the cut would take defaults.
+    if (arc.IsCutShort()) {
+        sink.Close();
+        const std::string text = FormatResOrId(IDP_PROJECT_CUT_SHORT, {path}, " " + path);
+        if (g_appState.m_bBatchMode) {
+            sink.AppendLog(text + "\n");
+            g_appState.m_messageLog.push_back(text);
+        } else
+            ShowProjectText(text, CCorePrompts::kOk | CCorePrompts::kIconWarning);
         return false;
     }
     auto refuse = [&]() {
@@ -232,8 +245,10 @@ bool CProjectCore::SaveProject(const std::string& path, int index)
 
     // An empty path puts the archive on the clipboard (a module's engineering).
     const bool ok = arc.Write(path.empty() ? nullptr : path.c_str());
-    if (!ok)
+    if (!ok && path.empty())
         ShowProjectMessage(IDP_PROJECT_NOT_SAVED);
+    else if (!ok)
+        ShowProjectText(ProjectNotSavedText(path, arc.GetWriteError()), CCorePrompts::kOk | CCorePrompts::kIconWarning);
     OnProjectWritten();
     return ok;
 }

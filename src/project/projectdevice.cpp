@@ -1,6 +1,8 @@
 // CProjectDevice: creating, loading, saving, parking and releasing one device slot.
 #include "project/projectdevice.h"
 
+#include "appcore/appstate.h"
+#include "appcore/resformat.h"
 #include "appcore/uilibrary.h"
 #include "appcore/waiting.h"
 #include "devmodel/callprotocol.h"
@@ -149,6 +151,15 @@ bool CProjectDevice::Load(CVyArchive& arc)
     pSet->SetProgressSink(nullptr);
     if (!bRead)
         return fail();
+    // An older file lacks values of today's set: they keep their defaults, and the open's
+    // log says how many.
+    if (const int nMissing = pSet->GetMissingValueCount(); nMissing > 0) {
+        const std::string text = FormatResOrId(IDS_VALUES_DEFAULTED, {nMissing}, " " + std::to_string(nMissing));
+        sink.AppendLog(text + "\n");
+        // A batch run's log keeps it; the progress window closes with the open.
+        if (g_appState.m_bBatchMode)
+            g_appState.m_messageLog.push_back(text);
+    }
     d.SaveDefaults();
 
     m_devType = d;

@@ -26,6 +26,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,11 +36,19 @@ namespace {
 
 // Writes an export beside its file and renames it over the file once it is on the disk
 // whole: a failed write keeps the old file and leaves nothing beside it. The folder must
-// exist.
-bool WriteExportFile(const std::string& path, std::string_view data)
+// exist. 0, or why the file was not written (an error number for FileNotWrittenText).
+int WriteExportFile(const std::string& path, std::string_view data)
 {
     platform::CAtomicFile out;
-    return out.Open(path) && out.Write(data) && out.Commit();
+    if (out.Open(path) && out.Write(data) && out.Commit())
+        return 0;
+    return out.GetError() != 0 ? out.GetError() : EIO;
+}
+
+// The box of an export that was not written: the file and the system's cause.
+void ShowNotWritten(const std::string& path, int nError)
+{
+    ShowProjectText(FileNotWrittenText(path, nError), CCorePrompts::kOk | CCorePrompts::kIconWarning);
 }
 
 namespace fs = std::filesystem;
@@ -49,7 +58,6 @@ enum : unsigned {
     IDS_DOWNLOAD_HEADER_WKO = 62512,      // a = 2
     IDS_DOWNLOAD_HEADER_ETHERNET = 62513, // a = 1 or 3
     IDS_DOWNLOAD_HEADER_DOV = 62514,      // a = 4
-    IDP_FILE_NOT_CREATED = 62515,
     IDS_FILTER_CSV = 62912,
     IDS_FILTER_XML = 62952,
     IDP_XML_NOT_WRITTEN = 63390, // the XML file %s could not be written: %s
@@ -228,17 +236,19 @@ void CVaskoraDoc::OnExportDownloadList()
         return;
     // 4. The header and the list, gathered in memory and written beside the file, which
     // they replace only once they are on the disk whole.
-    bool bWritten = false;
+    int nError = 0;
     {
         CWaitCursor wait;
         CTextFile file;
         const std::string header = ResText(DownloadHeader(a)) + "\n";
-        bWritten = file.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText) &&
-                   file.Write(header.data(), header.size()) && m_pParamSet->ExportTransferList(file, format, a) &&
-                   WriteExportFile(path, file.MemoryData());
+        if (file.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText) &&
+            file.Write(header.data(), header.size()) && m_pParamSet->ExportTransferList(file, format, a))
+            nError = WriteExportFile(path, file.MemoryData());
+        else
+            nError = ENOMEM; // the list could not be made in memory
     }
-    if (!bWritten)
-        ShowProjectMessage(IDP_FILE_NOT_CREATED);
+    if (nError != 0)
+        ShowNotWritten(path, nError);
 }
 
 void CVaskoraDoc::OnExportXml()
@@ -259,8 +269,8 @@ void CVaskoraDoc::OnExportXml()
     // A lost server has been reported by the export itself; a file that could not be
     // written is named with the system's cause.
     if (!bWritten && !m_pParamSet->IsServerLost())
-        ShowProjectText(FormatResOrId(IDP_XML_NOT_WRITTEN, {path, nError ? std::strerror(nError) : "?"},
-                                      " " + path));
+        ShowProjectText(FormatResOrId(IDP_XML_NOT_WRITTEN, {path, FileErrorText(nError)}, " " + path),
+                        CCorePrompts::kOk | CCorePrompts::kIconWarning);
 }
 
 // ---- data blocks of the Hlm devices -------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
 #include "appcore/options.h"
+#include "appcore/resformat.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/paramset.h"
 #include "platform/atomicfile.h"
@@ -25,6 +26,7 @@
 #include <QGuiApplication>
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -34,11 +36,19 @@ namespace {
 
 // Writes an export beside its file and renames it over the file once it is on the disk
 // whole: a failed write keeps the old file and leaves nothing beside it. The folder must
-// exist.
-bool WriteExportFile(const std::string& path, std::string_view data)
+// exist. 0, or why the file was not written (an error number for FileNotWrittenText).
+int WriteExportFile(const std::string& path, std::string_view data)
 {
     platform::CAtomicFile out;
-    return out.Open(path) && out.Write(data) && out.Commit();
+    if (out.Open(path) && out.Write(data) && out.Commit())
+        return 0;
+    return out.GetError() != 0 ? out.GetError() : EIO;
+}
+
+// The box of an export that was not written: the file and the system's cause.
+void ShowNotWritten(const std::string& path, int nError)
+{
+    ShowProjectText(FileNotWrittenText(path, nError), CCorePrompts::kOk | CCorePrompts::kIconWarning);
 }
 
 enum : unsigned {
@@ -48,7 +58,6 @@ enum : unsigned {
     IDS_FILTER_ALL = 62201,
     IDP_FILE_NOT_OPENED = 62556,
     IDP_LINEARISATION_READ = 62861,
-    IDP_FILE_NOT_CREATED = 62515,
     ID_EXPORT_COUPLER_MAP = 33041,
     IDS_FILTER_CSV = 62912,
     ID_FILE_SAVE_CMD = 57603,
@@ -286,8 +295,8 @@ void CVaskoraDoc::OnExportLinearisation()
     CWaitCursor wait;
     std::ostringstream out;
     ExportLinearisation(*m_pParamSet, out, UserDecimalSeparator());
-    if (!WriteExportFile(path, out.str()))
-        ShowProjectMessage(IDP_FILE_NOT_CREATED);
+    if (const int nError = WriteExportFile(path, out.str()))
+        ShowNotWritten(path, nError);
 }
 
 void CVaskoraDoc::OnExportCouplerMap()
@@ -301,6 +310,6 @@ void CVaskoraDoc::OnExportCouplerMap()
     CWaitCursor wait;
     std::ostringstream out;
     ExportCouplerMap(*m_pParamSet, out);
-    if (!WriteExportFile(path, out.str()))
-        ShowProjectMessage(IDP_FILE_NOT_CREATED);
+    if (const int nError = WriteExportFile(path, out.str()))
+        ShowNotWritten(path, nError);
 }

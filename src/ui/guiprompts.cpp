@@ -41,6 +41,7 @@ QString Caption()
 // The answer of a box that is not shown: its default button.
 int DefaultAnswer(unsigned nButtons)
 {
+    nButtons &= ~CCorePrompts::kIconWarning;
     if ((nButtons & CCorePrompts::kDefButton2) && (nButtons & ~CCorePrompts::kDefButton2) == CCorePrompts::kYesNo)
         return CCorePrompts::kIdNo;
     switch (nButtons & ~CCorePrompts::kDefButton2) {
@@ -60,7 +61,8 @@ int Show(const QString& text, unsigned nButtons)
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
     QMessageBox::Icon icon = QMessageBox::Information;
     const bool bSecondDefault = (nButtons & CCorePrompts::kDefButton2) != 0;
-    switch (nButtons & ~CCorePrompts::kDefButton2) {
+    const bool bWarning = (nButtons & CCorePrompts::kIconWarning) != 0;
+    switch (nButtons & ~(CCorePrompts::kDefButton2 | CCorePrompts::kIconWarning)) {
     case CCorePrompts::kOkCancel:
         buttons = QMessageBox::Ok | QMessageBox::Cancel;
         break;
@@ -75,6 +77,8 @@ int Show(const QString& text, unsigned nButtons)
     default:
         break;
     }
+    if (bWarning)
+        icon = QMessageBox::Warning;
     QMessageBox box(icon, Caption(), text, buttons, Parent());
     if (bSecondDefault)
         box.setDefaultButton(buttons & QMessageBox::No ? QMessageBox::No : QMessageBox::Cancel);

@@ -147,7 +147,13 @@ private:
             core.setReadOnly(false);
             bMade = core.setupData() && core.registerDocumentation(path);
         }
+        // Only a regular file (or nothing) is replaced: a link or a special file in its
+        // place is left alone, and the collection is not kept.
         std::error_code error;
+        const auto status = std::filesystem::symlink_status(collection.toStdString(), error);
+        if (!error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+            bMade = false;
+        error.clear();
         if (bMade)
             std::filesystem::rename(work.toStdString(), collection.toStdString(), error);
         if (!bMade || error) {

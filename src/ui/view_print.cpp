@@ -1,7 +1,9 @@
 // The print path of the views: printer choice (the system's print dialog, or a PDF file
 // where no printer is set up), the page loop and the print preview. What needs Qt's print
 // support comes from its module (printsupport.h), loaded by the first job that needs it.
+#include "appcore/resformat.h"
 #include "devmodel/coreprompts.h"
+#include "platform/atomicfile.h"
 #include "ui/document.h"
 #include "ui/printdc.h"
 #include "ui/printinfo.h"
@@ -15,6 +17,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -84,27 +87,31 @@ void CView::EnablePrinting()
 
 namespace {
 
-// "The file could not be created or written."
-constexpr unsigned kIdpFileNotWritten = 62515;
-
 // A file that remembers any write that failed: the file forgets it on a later write or on
 // a close that goes through.
 class CCheckedFile : public QFile
 {
 public:
     bool HasFailed() const { return m_bFailed; }
+    // The system's error number of the write that failed first (0: none).
+    int GetError() const { return m_nError; }
 
 protected:
     qint64 writeData(const char* pData, qint64 nLen) override
     {
+        errno = 0;
         const qint64 written = QFile::writeData(pData, nLen);
-        if (written != nLen)
+        if (written != nLen) {
+            if (!m_bFailed)
+                m_nError = errno != 0 ? errno : EIO;
             m_bFailed = true;
+        }
         return written;
     }
 
 private:
     bool m_bFailed = false;
+    int m_nError = 0;
 };
 
 // A printout that goes to a PDF file without a dialog: Qt's PDF writer at a printer's
@@ -134,15 +141,26 @@ public:
     {
         if (!m_file.isOpen())
             return false;
+        errno = 0;
         const bool bFlushed = m_file.flush();
+        if (!bFlushed)
+            m_nFlushError = errno;
         m_file.close();
         return bFlushed && !m_file.HasFailed() && m_file.error() == QFileDevice::NoError;
+    }
+    // The system's error number of a failed write (EIO when the system gave none).
+    int GetError() const
+    {
+        if (m_file.GetError() != 0)
+            return m_file.GetError();
+        return m_nFlushError != 0 ? m_nFlushError : EIO;
     }
 
 private:
     // The writer only keeps the address: it writes into the file once the job opened it.
     CCheckedFile m_file;
     std::string m_strTarget;
+    int m_nFlushError = 0;
 };
 
 // A PDF printout goes to a temporary file beside its target first, which replaces the
@@ -154,21 +172,32 @@ class CPdfTarget
 {
 public:
     // Points the printer at a new temporary file when it writes a PDF file; false when
-    // that file cannot be created.
+    // that file cannot be created. A file name that is a link is written through; one
+    // that names anything but a regular file is refused.
     bool Begin(QPagedPaintDevice& printer, IPrintSupport* pSupport)
     {
         m_pFile = dynamic_cast<CPdfFile*>(&printer);
         if (m_pFile)
-            m_strTarget = m_pFile->GetTarget();
+            m_strNamed = m_pFile->GetTarget();
         else if (pSupport)
-            m_strTarget = pSupport->PdfFileName(&printer).toStdString();
-        if (m_strTarget.empty()) {
+            m_strNamed = pSupport->PdfFileName(&printer).toStdString();
+        if (m_strNamed.empty()) {
             m_pFile = nullptr;
             return true;
+        }
+        std::filesystem::path target;
+        m_nError = platform::ResolveSaveTarget(m_strNamed, target);
+        m_strTarget = target.string();
+        if (m_nError != 0 || m_strTarget.empty() || target.filename().empty()) {
+            m_nError = m_nError != 0 ? m_nError : EINVAL;
+            m_strTarget.clear();
+            m_pFile = nullptr;
+            return false;
         }
         std::string temp = m_strTarget + ".XXXXXX";
         const int fd = ::mkstemp(temp.data());
         if (fd < 0) {
+            m_nError = errno;
             m_strTarget.clear();
             m_pFile = nullptr;
             return false;
@@ -176,6 +205,7 @@ public:
         m_strTemp = temp;
         if (m_pFile) {
             if (!m_pFile->Open(fd)) {
+                m_nError = EIO;
                 ::unlink(m_strTemp.c_str());
                 m_pFile = nullptr;
                 m_strTemp.clear();
@@ -195,10 +225,13 @@ public:
     bool Finish(bool bPrinted)
     {
         bool ok = bPrinted;
+        m_nError = 0;
         if (m_pFile) {
-            ok = m_pFile->Close() && ok;
+            if (!m_pFile->Close())
+                m_nError = m_pFile->GetError();
+            ok = m_nError == 0 && ok;
         } else if (m_pPrinter) {
-            m_pSupport->SetPdfFileName(m_pPrinter, QString::fromStdString(m_strTarget));
+            m_pSupport->SetPdfFileName(m_pPrinter, QString::fromStdString(m_strNamed));
             ok = ok && !m_pSupport->HasFailed(m_pPrinter);
         } else {
             return true;
@@ -207,19 +240,27 @@ public:
         m_pPrinter = nullptr;
         ok = ok && EndsWhole() && Flush();
         if (ok) {
-            // The rights of the file it replaces, else those of any new file.
+            // The rights of the file it replaces, else those of any new file. What stands
+            // at the target must still be a regular file (or nothing).
             struct stat st{};
             mode_t mode = 0;
-            if (::stat(m_strTarget.c_str(), &st) == 0) {
+            if (::lstat(m_strTarget.c_str(), &st) == 0) {
+                if (!S_ISREG(st.st_mode))
+                    m_nError = S_ISDIR(st.st_mode) ? EISDIR : platform::kErrNotRegularFile;
                 mode = st.st_mode & 07777;
             } else {
                 const mode_t mask = ::umask(0);
                 ::umask(mask);
                 mode = 0666 & ~mask;
             }
-            ok = ::chmod(m_strTemp.c_str(), mode) == 0 && ::rename(m_strTemp.c_str(), m_strTarget.c_str()) == 0;
+            ok = m_nError == 0 && ::chmod(m_strTemp.c_str(), mode) == 0 &&
+                 ::rename(m_strTemp.c_str(), m_strTarget.c_str()) == 0;
+            if (!ok && m_nError == 0)
+                m_nError = errno;
         }
         if (!ok) {
+            if (m_nError == 0)
+                m_nError = EIO;
             ::unlink(m_strTemp.c_str());
             return false;
         }
@@ -233,6 +274,10 @@ public:
     }
     // Whether the job writes a PDF file (between Begin and Finish).
     bool ToFile() const { return m_pFile || m_pPrinter; }
+    // The file the user named, and why it was not written (a system error number or
+    // platform::kErrNotRegularFile; EIO when nothing more is known).
+    const std::string& NamedFile() const { return m_strNamed; }
+    int GetError() const { return m_nError; }
 
 private:
     bool EndsWhole() const
@@ -247,20 +292,30 @@ private:
         ::close(fd);
         return n > 0 && std::string_view(tail, static_cast<size_t>(n)).find("%%EOF") != std::string_view::npos;
     }
-    bool Flush() const
+    bool Flush()
     {
         const int fd = ::open(m_strTemp.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
+            m_nError = errno;
             return false;
-        const bool ok = ::fsync(fd) == 0;
-        return ::close(fd) == 0 && ok;
+        }
+        bool ok = ::fsync(fd) == 0;
+        if (!ok)
+            m_nError = errno;
+        if (::close(fd) != 0 && ok) {
+            m_nError = errno;
+            ok = false;
+        }
+        return ok;
     }
 
     // Set while a PDF file is written: the view's file, or a printer of the module's.
     CPdfFile* m_pFile = nullptr;
     QPagedPaintDevice* m_pPrinter = nullptr;
     IPrintSupport* m_pSupport = nullptr;
+    std::string m_strNamed; // the file the job was given
     std::string m_strTarget, m_strTemp;
+    int m_nError = 0;
 };
 } // namespace
 
@@ -331,9 +386,10 @@ bool CView::PrintPages(QPagedPaintDevice* pPrinter, CPrintInfo* pInfo)
     IPrintSupport* pSupport = LoadedPrintSupport();
     CPdfTarget pdf;
     // A PDF file that could not be written is reported; a printer reports on its own.
-    auto failed = [] {
+    auto failed = [&pdf] {
         if (CCorePrompts* pPrompts = GetCorePrompts())
-            pPrompts->AskMessage(kIdpFileNotWritten, CCorePrompts::kOk);
+            pPrompts->AskText(FileNotWrittenText(pdf.NamedFile(), pdf.GetError()),
+                              CCorePrompts::kOk | CCorePrompts::kIconWarning);
         return false;
     };
     if (!pInfo->m_bPreview && !pdf.Begin(*pPrinter, pSupport))

@@ -437,11 +437,12 @@ TEST_F(BatchProgram, ReadOfAnUnsupportedTypeFailsWithTheDeviceNamedAndNoWindow)
     EXPECT_EQ(run.err.find("not shown"), std::string::npos) << run.err;
 }
 
-// Mended: a batch log that could not be written (the disk full; here the log is a link
-// to /dev/full, which fails every write as a full disk does) was not reported, because the
-// stream was looked at before its buffer went out. The message names the file and the
-// cause, and the status has the log's bit beside the failed line's.
-TEST_F(BatchProgram, BatchLogOnAFullDiskIsReportedAndInTheStatus)
+// Mended: a batch log that could not be written was not reported, because the stream
+// was looked at before its buffer went out. The message names the file and the cause, and
+// the status has the log's bit beside the failed line's. Here the log is a link to a
+// device (/dev/full), which the log writer refuses to write through, and says so; the
+// full disk itself is FullDisk's (tests/project).
+TEST_F(BatchProgram, BatchLogThatCannotBeWrittenIsReportedAndInTheStatus)
 {
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
@@ -453,7 +454,96 @@ TEST_F(BatchProgram, BatchLogOnAFullDiskIsReportedAndInTheStatus)
     EXPECT_EQ(run.nExitCode, 2 | 4) << run.err;
     EXPECT_NE(run.err.find(Res(62515)), std::string::npos) << run.err;
     EXPECT_NE(run.err.find((m_dir / "VaskBatch.prt").string()), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find(std::strerror(ENOSPC)), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("not a regular file"), std::string::npos) << run.err;
+    EXPECT_TRUE(fs::is_symlink(m_dir / "VaskBatch.prt"));
+}
+
+// Mended: a read line whose project path was a symbolic link replaced the link by a
+// regular file (the linked file kept its old text) and a FIFO by a regular file, with
+// status 0. The file a link names is written and the link stays; a FIFO is refused, named
+// in the log with the cause, and stays a FIFO.
+TEST_F(BatchProgram, AReadLineSavesThroughALinkAndRefusesAFifo)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    fs::create_directories(m_dir / "real");
+    fs::create_directories(m_dir / "links");
+    std::ofstream(m_dir / "real" / "t.vkt") << "old\n";
+    fs::create_symlink("../real/t.vkt", m_dir / "links" / "t.vkt");
+    const fs::path fifo = m_dir / "links" / "f.vkt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string where = "|61|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read";
+    WriteJob(m_dir / "job.txt", {(m_dir / "links" / "t.vkt").string() + where, fifo.string() + where});
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard);
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nExitCode, 2) << "the FIFO's line failed\n" << run.err;
+    EXPECT_TRUE(fs::is_symlink(m_dir / "links" / "t.vkt")) << "the link was replaced";
+    EXPECT_EQ(SavedDeviceType(m_dir / "real" / "t.vkt"), 2) << "the linked file holds the project";
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo))) << "the FIFO was replaced";
+    const std::vector<std::string> parts = LogParts(ReadText(m_dir / "VaskBatch.prt"));
+    ASSERT_EQ(parts.size(), 2u) << ReadText(m_dir / "VaskBatch.prt");
+    EXPECT_NE(FindLine(parts[0], Res(62465)), std::string::npos) << parts[0];
+    CLocString said;
+    said.FormatRes(63461, fifo.string(), Res(63462));
+    EXPECT_NE(FindLine(parts[1], said), std::string::npos) << parts[1];
+}
+
+// Mended: a project file cut short inside its entries opened without a word, and its
+// write line sent every value after the cut as the type's default and said the transfer
+// was complete. A file whose last line has no line end fails to open with the
+// damaged-file text and its line fails before anything reaches the device; a file that
+// merely lacks values (an older file) still opens and its log says how many took their
+// defaults.
+TEST_F(BatchProgram, ACutProjectFailsItsWriteAndAnOlderOneSaysHowManyValuesTookDefaults)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    const std::string where = "|61|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0";
+    const fs::path read = m_dir / "read.vkt";
+    WriteJob(m_dir / "job.txt", {read.string() + where + "|read"});
+    SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard);
+    ASSERT_TRUE(run.bEnded) << run.err;
+    ASSERT_EQ(run.nExitCode, 0) << run.err;
+    const std::string whole = ReadText(read);
+    ASSERT_FALSE(whole.empty());
+    ASSERT_EQ(whole.back(), '\n') << "every project file ends with a line end";
+    const size_t entries = whole.find("[\\SingleEngineering\\Entries]\r\n");
+    ASSERT_NE(entries, std::string::npos);
+    const size_t first = entries + whole.substr(entries).find('\n') + 1;
+
+    // Cut in the middle of the fourth entry line, after its "=".
+    size_t line = first;
+    for (int i = 0; i < 3; ++i)
+        line = whole.find('\n', line) + 1;
+    const fs::path cut = m_dir / "cut.vkt";
+    std::ofstream(cut, std::ios::binary) << whole.substr(0, whole.find('=', line) + 1);
+    // The first three entry lines gone, the file whole.
+    const fs::path older = m_dir / "older.vkt";
+    std::ofstream(older, std::ios::binary) << whole.substr(0, first) + whole.substr(line);
+
+    fs::remove(m_dir / "VaskBatch.prt");
+    tcp.Ok("log clear");
+    WriteJob(m_dir / "job.txt", {cut.string() + where});
+    run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard);
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nExitCode, 2) << run.err;
+    CLocString damaged;
+    damaged.FormatRes(63463, cut.string());
+    EXPECT_NE(FindLine(ReadText(m_dir / "VaskBatch.prt"), damaged), std::string::npos)
+        << ReadText(m_dir / "VaskBatch.prt");
+    EXPECT_EQ(FindLine(ReadText(m_dir / "VaskBatch.prt"), Res(62240)), std::string::npos)
+        << "the transfer is complete?";
+    EXPECT_TRUE(tcp.LogLines({"fc 16 "}).empty()) << "the cut project reached the device";
+
+    fs::remove(m_dir / "VaskBatch.prt");
+    WriteJob(m_dir / "job.txt", {older.string() + where});
+    run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard);
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nExitCode, 0) << run.err;
+    CLocString defaults;
+    defaults.FormatRes(63464, 3);
+    EXPECT_NE(FindLine(ReadText(m_dir / "VaskBatch.prt"), defaults), std::string::npos)
+        << ReadText(m_dir / "VaskBatch.prt");
 }
 
 // A quiet run ends on SIGTERM wherever it is: here in the middle of its reads. Its batch

@@ -307,7 +307,11 @@ TEST_F(DocumentCommandsGui, TheDownloadListOffersTheIntegerAreasOfTheDeviceAndKe
         testutil::AnswerModal<CDownloadListFormatDlg> format(answer(choice));
         ASSERT_TRUE(m_pFrame->ExecuteCommand(CVaskoraDoc::ID_EXPORT_DOWNLOAD_LIST));
     }
-    EXPECT_EQ(m_prompts.m_ids, (std::vector<unsigned>{62515}));
+    // The box names the file and the system's cause.
+    EXPECT_TRUE(m_prompts.m_ids.empty());
+    CLocString said;
+    said.FormatRes(63460, m_prompts.m_strSavePath, std::strerror(ENOENT));
+    EXPECT_EQ(m_prompts.m_texts, (std::vector<std::string>{said}));
 }
 
 TEST_F(DocumentCommandsGui, AnEthernetModularControllerTakesFormatOneWithoutTheDialog)

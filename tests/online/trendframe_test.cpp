@@ -36,6 +36,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -691,13 +692,19 @@ TEST_F(TrendFrame, AFailedCsvExportKeepsTheOldFileWholeAndLeavesNothingBeside)
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(m_prompts.m_strProposed, "Trend Channel 3 - Plant.csv") << "the title with .csv";
-    EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>{62515}) << "the failure is reported";
+    // The failure is reported with the file and the system's cause (the file size limit).
+    EXPECT_TRUE(m_prompts.m_ids.empty());
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u) << "the failure is reported";
+    EXPECT_NE(m_prompts.m_texts[0].find(file.string()), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_NE(m_prompts.m_texts[0].find(std::strerror(EFBIG)), std::string::npos) << m_prompts.m_texts[0];
     EXPECT_EQ(readBytes(), old) << "the old file keeps its bytes";
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"Plant.csv"}) << "nothing is left beside it";
 
     m_prompts.m_ids.clear();
+    m_prompts.m_texts.clear();
     ASSERT_TRUE(pFrame->OnCmdMsg(CTrendFrame::ID_TREND_EXPORT, ECmdCode::Command, nullptr));
     EXPECT_TRUE(m_prompts.m_ids.empty());
+    EXPECT_TRUE(m_prompts.m_texts.empty());
     CTextFile expected;
     expected.Open(nullptr, CTextFile::modeCreate | CTextFile::modeWrite | CTextFile::typeText);
     ASSERT_TRUE(r.WriteFile(expected));

@@ -3,6 +3,7 @@
 // saved while being killed at random moments and onto a full file system.
 #include "common/fsynccount.h"
 #include "common/savefaults.h"
+#include "platform/appendfile.h"
 #include "platform/atomicfile.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
@@ -11,8 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 
 using namespace platform;
 using savefaults::FilesIn;
@@ -245,5 +251,218 @@ TEST(DiskFull, SettingsAndIniSavesFailAndKeepTheOldFile)
     for (const std::string& f : failures)
         ADD_FAILURE() << f;
 }
+
+// Saves through a path that is a link, or that names something other than a regular
+// file. Each case sets up a folder with a "real" and a "links" folder and gives the path
+// to save; every writer that renames a temporary over its target (CAtomicFile) and the
+// appending batch-log writer must write the file a link names and leave the link, and
+// refuse anything but a regular file, changing nothing.
+struct SLinkCase
+{
+    const char* name;
+    // Makes the set-up in dir and returns the path to write.
+    std::function<fs::path(const fs::path& dir)> make;
+    // The file that must hold the new text afterwards (empty: the write is refused).
+    const char* written;
+    int nError; // the refusal's error
+};
+
+// A character device of our own, with the numbers of the null device, so that a wrong
+// write can never reach the machine's /dev/null; the machine's one where no node can be
+// made (not root), since then nobody but root could replace it either.
+fs::path DeviceNode(const fs::path& dir)
+{
+    const fs::path node = dir / "null-device";
+    if (::mknod(node.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0)
+        return node;
+    if (::geteuid() != 0 && ::access("/dev", W_OK) != 0)
+        return "/dev/null";
+    return {};
+}
+
+fs::path MakeSocket(const fs::path& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok ? path : fs::path();
+}
+
+const SLinkCase kLinkCases[] = {
+    {"RelativeLink",
+     [](const fs::path& d) {
+         fs::create_symlink("../real/t.txt", d / "links/t.txt");
+         return d / "links/t.txt";
+     },
+     "real/t.txt", 0},
+    {"AbsoluteLink",
+     [](const fs::path& d) {
+         fs::create_symlink(d / "real/t.txt", d / "links/t.txt");
+         return d / "links/t.txt";
+     },
+     "real/t.txt", 0},
+    {"LinkChain",
+     [](const fs::path& d) {
+         fs::create_symlink("../real/t.txt", d / "links/c2");
+         fs::create_symlink("c2", d / "links/c1");
+         fs::create_symlink(d / "links/c1", d / "links/t.txt");
+         return d / "links/t.txt";
+     },
+     "real/t.txt", 0},
+    {"DanglingLink",
+     [](const fs::path& d) {
+         fs::create_symlink("../real/new.txt", d / "links/t.txt");
+         return d / "links/t.txt";
+     },
+     "real/new.txt", 0},
+    {"LinkLoop",
+     [](const fs::path& d) {
+         fs::create_symlink("b", d / "links/a");
+         fs::create_symlink("a", d / "links/b");
+         return d / "links/a";
+     },
+     nullptr, ELOOP},
+    {"Fifo",
+     [](const fs::path& d) {
+         ::mkfifo((d / "links/f").c_str(), 0600);
+         return d / "links/f";
+     },
+     nullptr, kErrNotRegularFile},
+    {"LinkToFifo",
+     [](const fs::path& d) {
+         ::mkfifo((d / "real/f").c_str(), 0600);
+         fs::create_symlink("../real/f", d / "links/t.txt");
+         return d / "links/t.txt";
+     },
+     nullptr, kErrNotRegularFile},
+    {"Folder",
+     [](const fs::path& d) {
+         fs::create_directory(d / "links/sub");
+         return d / "links/sub";
+     },
+     nullptr, EISDIR},
+    {"LinkToFolder",
+     [](const fs::path& d) {
+         fs::create_directory_symlink(d / "real", d / "links/t.txt");
+         return d / "links/t.txt";
+     },
+     nullptr, EISDIR},
+    {"Socket", [](const fs::path& d) { return MakeSocket(d / "links/s"); }, nullptr, kErrNotRegularFile},
+    {"DeviceNode", [](const fs::path& d) { return DeviceNode(d / "real"); }, nullptr, kErrNotRegularFile},
+    {"LinkToDeviceNode",
+     [](const fs::path& d) {
+         const fs::path node = DeviceNode(d / "real");
+         if (node.empty())
+             return fs::path();
+         fs::create_symlink(node, d / "links/t.txt");
+         return d / "links/t.txt";
+     },
+     nullptr, kErrNotRegularFile},
+};
+
+// What a folder tree holds: each path with its kind, a link's target, a file's text.
+std::vector<std::string> Snapshot(const fs::path& dir)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const fs::path rel = e.path().lexically_relative(dir);
+        const fs::file_status st = fs::symlink_status(e.path());
+        std::string item = rel.string() + " " + std::to_string(static_cast<int>(st.type()));
+        if (fs::is_symlink(st))
+            item += " -> " + fs::read_symlink(e.path()).string();
+        else if (fs::is_regular_file(st))
+            item += " = " + ReadBytes(e.path());
+        out.push_back(item);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+enum class EWriter { Atomic, Append };
+
+class SaveTarget : public ::testing::TestWithParam<std::tuple<SLinkCase, EWriter>>
+{
+};
+
+TEST_P(SaveTarget, LinkIsWrittenThroughAndSpecialFileRefused)
+{
+    const auto& [c, writer] = GetParam();
+    const fs::path dir = FreshDir(std::string("target-") + c.name + (writer == EWriter::Atomic ? "-a" : "-b"));
+    fs::create_directories(dir / "real");
+    fs::create_directories(dir / "links");
+    std::ofstream(dir / "real/t.txt") << "old";
+    const fs::path path = c.make(dir);
+    ASSERT_FALSE(path.empty()) << "the special file could not be made here";
+    const std::vector<std::string> before = Snapshot(dir);
+    struct stat stBefore
+    {
+    };
+    const bool bOutside = !path.string().starts_with(dir.string());
+    if (bOutside) {
+        ASSERT_EQ(::lstat(path.c_str(), &stBefore), 0);
+    }
+
+    // A reader on a FIFO, so that a writer that wrongly opens it cannot wait for ever.
+    struct stat stFollowed
+    {
+    };
+    const int reader = ::stat(path.c_str(), &stFollowed) == 0 && S_ISFIFO(stFollowed.st_mode)
+                           ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK)
+                           : -1;
+    bool ok = false;
+    int nError = 0;
+    std::string cause;
+    if (writer == EWriter::Atomic) {
+        CAtomicFile file;
+        ok = file.Open(path) && file.Write("new") && file.Commit();
+        nError = file.GetError();
+    } else {
+        ok = AppendToFile(path, "new", &cause);
+    }
+    if (reader >= 0)
+        ::close(reader);
+
+    if (c.written) {
+        ASSERT_TRUE(ok) << nError << " " << cause;
+        const std::string expected =
+            writer == EWriter::Atomic || std::string(c.written) != "real/t.txt" ? "new" : "oldnew";
+        EXPECT_EQ(ReadBytes(dir / c.written), expected);
+        EXPECT_TRUE(fs::is_symlink(path)) << "the link was replaced";
+        // Nothing else changed: the same entries, the written file aside; no temporary.
+        std::vector<std::string> after = Snapshot(dir);
+        std::erase_if(after, [&](const std::string& s) { return s.starts_with(std::string(c.written) + " "); });
+        std::vector<std::string> expectedRest = before;
+        std::erase_if(expectedRest, [&](const std::string& s) { return s.starts_with(std::string(c.written) + " "); });
+        EXPECT_EQ(after, expectedRest);
+    } else {
+        EXPECT_FALSE(ok) << "a save to a " << c.name << " reported success";
+        if (writer == EWriter::Atomic) {
+            EXPECT_EQ(nError, c.nError);
+        } else {
+            EXPECT_FALSE(cause.empty());
+        }
+        EXPECT_EQ(Snapshot(dir), before) << "the refused save changed something";
+        if (bOutside) {
+            struct stat stAfter
+            {
+            };
+            ASSERT_EQ(::lstat(path.c_str(), &stAfter), 0);
+            EXPECT_EQ(stAfter.st_mode, stBefore.st_mode);
+            EXPECT_EQ(stAfter.st_ino, stBefore.st_ino);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SaveTarget,
+                         ::testing::Combine(::testing::ValuesIn(kLinkCases),
+                                            ::testing::Values(EWriter::Atomic, EWriter::Append)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == EWriter::Atomic ? "_Save" : "_Append");
+                         });
 
 } // namespace

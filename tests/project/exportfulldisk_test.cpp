@@ -30,7 +30,7 @@ using namespace projecttest;
 namespace {
 
 constexpr const char* kInnerEnv = "VASKORA_EXPORT_FULLDISK_INNER";
-constexpr unsigned kFileNotCreated = 62515;
+constexpr unsigned kFileNotWritten = 63460; // the file %s could not be created or written: %s
 constexpr unsigned kXmlNotWritten = 63390;
 
 // The exports, run in the namespace by the test below: the program's main window and its
@@ -113,9 +113,11 @@ TEST_F(ExportFullDiskInner, OnATinyTmpfs)
                 << "the failed XML export does not name the file and the cause: "
                 << (m_prompts.m_texts.empty() ? std::string("-") : m_prompts.m_texts.back());
         } else {
-            EXPECT_NE(std::find(m_prompts.m_ids.begin(), m_prompts.m_ids.end(), kFileNotCreated),
-                      m_prompts.m_ids.end())
-                << "a failed export was not reported";
+            CLocString said;
+            said.FormatRes(kFileNotWritten, target.string(), std::strerror(ENOSPC));
+            EXPECT_NE(std::find(m_prompts.m_texts.begin(), m_prompts.m_texts.end(), said), m_prompts.m_texts.end())
+                << "the failed export does not name the file and the cause: "
+                << (m_prompts.m_texts.empty() ? std::string("-") : m_prompts.m_texts.back());
         }
         EXPECT_EQ(ReadFile(target), old) << "the old file was changed";
         EXPECT_EQ(savefaults::NamesBesideFiller(folder), names) << "a temporary file was left";

@@ -87,8 +87,11 @@ TEST_F(FullDisk, WritersKeepTheOldFileSayItFailedAndLeaveNoTemporary)
          },
          [](const fs::path& folder) { return ReadFile(folder / "p.vkt"); },
          [&] {
-             EXPECT_NE(std::find(m_prompts.m_ids.begin(), m_prompts.m_ids.end(), IDP_PROJECT_NOT_SAVED),
-                       m_prompts.m_ids.end());
+             // The box names the file and the system's cause.
+             const std::string expected = "The project could not be saved as " + (mnt / "project" / "p.vkt").string() +
+                                          ": " + std::strerror(ENOSPC) + ".";
+             EXPECT_NE(std::find(m_prompts.m_texts.begin(), m_prompts.m_texts.end(), expected), m_prompts.m_texts.end())
+                 << ::testing::PrintToString(m_prompts.m_texts);
          }},
         {"settings file", mnt / "settings",
          [](const fs::path& folder, int nRound) {
@@ -115,11 +118,25 @@ TEST_F(FullDisk, WritersKeepTheOldFileSayItFailedAndLeaveNoTemporary)
         const std::vector<std::string> names = savefaults::NamesBesideFiller(w.folder);
         ASSERT_TRUE(savefaults::FillUp(mnt));
         m_prompts.m_ids.clear();
+        m_prompts.m_texts.clear();
         EXPECT_FALSE(w.write(w.folder, 2)) << "a write on a full disk reported as done";
         EXPECT_EQ(w.target(w.folder), old) << "the old file was changed";
         EXPECT_EQ(savefaults::NamesBesideFiller(w.folder), names) << "a temporary file was left";
         if (w.checkReported)
             w.checkReported();
+        fs::remove(mnt / "filler");
+    }
+    {
+        // A batch log that did not exist before is not left behind empty.
+        SCOPED_TRACE("new batch log");
+        const fs::path folder = mnt / "nolog";
+        fs::create_directories(folder);
+        ASSERT_TRUE(savefaults::FillUp(mnt));
+        std::string error;
+        EXPECT_FALSE(
+            platform::AppendToFile(folder / "VaskBatch.prt", "Batch job line\r\n" + std::string(20000, '#'), &error));
+        EXPECT_EQ(error, std::strerror(ENOSPC));
+        EXPECT_FALSE(fs::exists(folder / "VaskBatch.prt")) << "an empty batch log was left";
         fs::remove(mnt / "filler");
     }
     if (!savedConfig.empty())

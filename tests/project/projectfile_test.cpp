@@ -1,6 +1,7 @@
 // The project file: what a new project's save looks like line by line, reading it back,
 // the files an open refuses and why, the batch-file test, the remembered last file and
 // the project password of a PLC engineering file.
+#include "appcore/locstring.h"
 #include "appcore/versiontext.h"
 #include "devmodel/paramset.h"
 #include "devmodel/passwordprotect.h"
@@ -248,6 +249,85 @@ TEST_F(ProjectFile, FilesAnOpenRefusesLeaveNoSlotAndNoServer)
     EXPECT_EQ(m_prompts.m_texts.size(), 1u);
 }
 
+// Mended: a project file cut short inside its entries opened without a word, every value
+// after the cut taking the type's default. Every file the program writes ends with a line
+// end, so one whose last line has none was cut: its open fails with the damaged-file text
+// (in a batch run into the logs). A file that only lacks values, as an older one does,
+// opens, and the open's log says how many values took their defaults.
+TEST_F(ProjectFile, AFileCutShortIsRefusedAndMissingValuesAreCounted)
+{
+    {
+        CTestProject p;
+        NewProject(p, TYPE_QV90);
+        ASSERT_TRUE(p.SaveProject(Path("good.vkt"), -1));
+    }
+    const std::string whole = ReadFile(Path("good.vkt"));
+    ASSERT_FALSE(whole.empty());
+    ASSERT_EQ(whole.back(), '\n') << "the writer ends the file with a line end";
+    const size_t entries = whole.find("[\\SingleEngineering\\Entries]\r\n");
+    ASSERT_NE(entries, std::string::npos);
+    const size_t first = whole.find('\n', entries) + 1;
+    size_t fourth = first;
+    for (int i = 0; i < 3; ++i)
+        fourth = whole.find('\n', fourth) + 1;
+    const size_t fourthEnd = whole.find('\n', fourth);
+
+    struct SCut
+    {
+        const char* name;
+        size_t length; // bytes of the whole file kept
+    };
+    for (const SCut& c : {SCut{"in an entry after its =", whole.find('=', fourth) + 1},
+                          SCut{"before an entry's line feed", fourthEnd}, SCut{"in the last line", whole.size() - 3}}) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Path("cut.vkt"), whole.substr(0, c.length));
+        m_prompts.m_texts.clear();
+        m_prompts.m_ids.clear();
+        CTestProject p;
+        EXPECT_FALSE(p.ReadProject(Path("cut.vkt")));
+        CLocString damaged;
+        damaged.FormatRes(63463, Path("cut.vkt"));
+        EXPECT_EQ(m_prompts.m_texts, std::vector<std::string>{damaged});
+        EXPECT_TRUE(m_prompts.m_ids.empty());
+        EXPECT_EQ(p.GetDeviceCount(), 0);
+        EXPECT_FALSE(m_progress.IsOpen());
+    }
+    {
+        // A batch run: no box; the run's log and the progress log have it.
+        g_appState.m_bBatchMode = true;
+        g_appState.m_messageLog.clear();
+        m_prompts.m_texts.clear();
+        CTestProject p;
+        EXPECT_FALSE(p.ReadProject(Path("cut.vkt")));
+        CLocString damaged;
+        damaged.FormatRes(63463, Path("cut.vkt"));
+        EXPECT_TRUE(m_prompts.m_texts.empty());
+        EXPECT_EQ(g_appState.m_messageLog, std::vector<std::string>{damaged});
+        EXPECT_NE(m_progress.GetLog().find(damaged), std::string::npos);
+        g_appState.m_messageLog.clear();
+        g_appState.m_bBatchMode = false;
+    }
+
+    // Three entry lines gone from a whole file: it opens and says so; the whole file does not.
+    WriteFile(Path("older.vkt"), whole.substr(0, first) + whole.substr(fourth));
+    CLocString three;
+    three.FormatRes(63464, 3);
+    const std::string phrase = three.substr(1);
+    for (const char* file : {"older.vkt", "good.vkt"}) {
+        SCOPED_TRACE(file);
+        m_progress.SetLogText("");
+        m_prompts.m_texts.clear();
+        CTestProject p;
+        EXPECT_TRUE(p.ReadProject(Path(file)));
+        EXPECT_TRUE(m_prompts.m_texts.empty());
+        if (file == std::string("older.vkt")) {
+            EXPECT_NE(m_progress.GetLog().find(three), std::string::npos) << m_progress.GetLog();
+        } else {
+            EXPECT_EQ(m_progress.GetLog().find(phrase), std::string::npos) << m_progress.GetLog();
+        }
+    }
+}
+
 // Mended: the device count was read as a 16-bit number, and a count the file does not
 // back with device sections was taken as it stood.
 TEST_F(ProjectFile, DeviceCountIsReadWideAndChecked)
@@ -342,7 +422,10 @@ TEST_F(ProjectFile, WriteTheArchiveRefusesKeepsTheOldFile)
     const std::string before = ReadFile(Path("kiln.vkt"));
     p.m_pParamSet->m_strDescription.assign(40000, 'x'); // longer than a text may be
     EXPECT_FALSE(p.SaveProject(Path("kiln.vkt"), -1));
-    EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>{62851});
+    EXPECT_TRUE(m_prompts.m_ids.empty());
+    CLocString said; // the file and the cause
+    said.FormatRes(63461, Path("kiln.vkt"), std::strerror(EINVAL));
+    EXPECT_EQ(m_prompts.m_texts, std::vector<std::string>{said});
     EXPECT_EQ(ReadFile(Path("kiln.vkt")), before);
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(m_dir))

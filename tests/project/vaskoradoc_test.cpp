@@ -45,6 +45,7 @@
 #include <QtTest/QTest>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -321,7 +322,10 @@ TEST_F(VaskoraDoc, FailedSaveLeavesTheProjectModifiedAndTheOldFile)
     pDoc->SetModifiedFlag(true);
     pDoc->m_pParamSet->m_tChanged = 0;
     EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_SAVE));
-    EXPECT_EQ(m_prompts.m_ids, std::vector<unsigned>{62851});
+    EXPECT_TRUE(m_prompts.m_ids.empty());
+    CLocString said; // the file and the cause (a text longer than a file may hold)
+    said.FormatRes(63461, Path("line.vkt"), std::strerror(EINVAL));
+    EXPECT_EQ(m_prompts.m_texts, std::vector<std::string>{said});
     EXPECT_TRUE(pDoc->IsModified());
     EXPECT_NE(pDoc->m_pParamSet->m_tChanged, 0) << "the change time is stamped before writing";
     EXPECT_EQ(ReadFile(Path("line.vkt")), before);

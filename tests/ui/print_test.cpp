@@ -44,6 +44,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -394,6 +395,12 @@ public:
         m_ids.push_back(nId);
         return kIdCancel;
     }
+    int AskText(const std::string& text, unsigned nButtons) override
+    {
+        m_texts.push_back(text);
+        m_buttons.push_back(nButtons);
+        return kIdCancel;
+    }
     bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string&) override
     {
         return false;
@@ -411,6 +418,8 @@ public:
     }
     std::string m_answer, m_filter, m_ext, m_proposed;
     std::vector<unsigned> m_ids; // the messages asked
+    std::vector<std::string> m_texts; // the formatted messages shown
+    std::vector<unsigned> m_buttons;  // and their buttons and icon
 };
 
 } // namespace
@@ -465,7 +474,7 @@ constexpr const char* kPdfFullDiskEnv = "VASKORA_PDF_FULLDISK_INNER";
 
 // A printout to a PDF file on a full file system: a tmpfs in a private mount namespace
 // (the job below runs in this program again under "unshare -rm"), filled up after the
-// first printout. The second must say "The file could not be created or written.", keep
+// first printout. The second must say that the file could not be written and why, keep
 // the first PDF byte for byte and leave no temporary file beside it.
 TEST(PrintJob, OnAFullDiskThePdfFailsAndTheOldFileStaysWhole)
 {
@@ -510,7 +519,12 @@ TEST(PrintJobInner, PdfOnATinyTmpfs)
     second.m_strOutput = pdf.string();
     second.OnFilePrint();
     SetCorePrompts(nullptr);
-    EXPECT_EQ(prompts.m_ids, (std::vector<unsigned>{62515})) << "the failed printout was not reported";
+    // The failure is told with a warning, naming the file and the system's cause.
+    EXPECT_TRUE(prompts.m_ids.empty());
+    ASSERT_EQ(prompts.m_texts.size(), 1u) << "the failed printout was not reported";
+    EXPECT_NE(prompts.m_texts[0].find(pdf.string()), std::string::npos) << prompts.m_texts[0];
+    EXPECT_NE(prompts.m_texts[0].find(std::strerror(ENOSPC)), std::string::npos) << prompts.m_texts[0];
+    EXPECT_TRUE(prompts.m_buttons[0] & CCorePrompts::kIconWarning);
     std::ifstream again(pdf, std::ios::binary);
     const std::string now((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
     EXPECT_TRUE(now == old) << "the old PDF was changed: " << old.size() << " bytes, now " << now.size();
@@ -520,6 +534,41 @@ TEST(PrintJobInner, PdfOnATinyTmpfs)
         after.push_back(e.path());
     EXPECT_EQ(after, before) << "a temporary file was left";
     ::umount(mnt.c_str());
+}
+
+// Mended: a PDF file name that was a link had the link replaced by the printout (the
+// linked file kept its old bytes), and a FIFO was replaced by a file. The printout goes
+// into the file the link names and the link stays; a FIFO is refused with a warning that
+// names it, and stays.
+TEST(PrintJob, APdfIsWrittenThroughALinkAndAFifoIsRefused)
+{
+    const fs::path dir = TempDir() / "pdflink";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "real");
+    fs::create_directories(dir / "links");
+    std::ofstream(dir / "real" / "p.pdf") << "old";
+    fs::create_symlink("../real/p.pdf", dir / "links" / "p.pdf");
+    const fs::path fifo = dir / "links" / "f.pdf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    CPdfPrompts prompts;
+    SetCorePrompts(&prompts);
+    CNumberedView linked(1);
+    linked.m_strOutput = (dir / "links" / "p.pdf").string();
+    linked.OnFilePrint();
+    CNumberedView special(1);
+    special.m_strOutput = fifo.string();
+    special.OnFilePrint();
+    SetCorePrompts(nullptr);
+
+    EXPECT_TRUE(fs::is_symlink(dir / "links" / "p.pdf")) << "the link was replaced";
+    EXPECT_EQ(savefaults::ReadBytes(dir / "real" / "p.pdf").substr(0, 5), "%PDF-");
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo))) << "the FIFO was replaced";
+    ASSERT_EQ(prompts.m_texts.size(), 1u) << "the refused printout was not reported";
+    EXPECT_NE(prompts.m_texts[0].find(fifo.string()), std::string::npos) << prompts.m_texts[0];
+    EXPECT_TRUE(prompts.m_buttons[0] & CCorePrompts::kIconWarning);
+    EXPECT_EQ(savefaults::FilesIn(dir / "links"), (std::vector<std::string>{"f.pdf", "p.pdf"}));
+    EXPECT_EQ(savefaults::FilesIn(dir / "real"), std::vector<std::string>{"p.pdf"});
+    fs::remove_all(dir);
 }
 
 TEST(PrintJob, ViewsWithoutPrintingPrepareNothing)
