@@ -314,9 +314,9 @@ std::string FormatResOrId(unsigned id, std::initializer_list<CFormatArg> args, s
 
 namespace {
 
-constexpr unsigned kIdsFileNotWritten = 63460;  // the file %s could not be created or written: %s
-constexpr unsigned kIdsProjectNotSaved = 63461; // the project could not be saved as %s: %s
-constexpr unsigned kIdsNotRegularFile = 63462;  // the cause: not a regular file
+constexpr unsigned kIdsFileNotWritten = 63470;  // the file %s could not be created or written: %s
+constexpr unsigned kIdsProjectNotSaved = 63471; // the project could not be saved as %s: %s
+constexpr unsigned kIdsNotRegularFile = 63472;  // the cause: not a regular file
 
 } // namespace
 

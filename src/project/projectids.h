@@ -15,8 +15,8 @@ enum : unsigned {
     IDP_FILE_CANNOT_OPEN = 61858,      // %s: the file cannot be opened
     IDP_ASK_TO_SAVE = 61699,           // save the changes to %s?
     IDP_PROJECT_NOT_SAVED = 62851,     // the archive could not be written
-    IDP_PROJECT_CUT_SHORT = 63463,     // %s: the project file ends inside a line, it was cut short
-    IDS_VALUES_DEFAULTED = 63464,      // log of an open: %d values were not in the file, defaults taken
+    IDP_PROJECT_CUT_SHORT = 63473,     // %s: the project file ends inside a line, it was cut short
+    IDS_VALUES_DEFAULTED = 63474,      // log of an open: %d values were not in the file, defaults taken
     IDS_PROJECT_FROM_TEMPLATE = 62875, // %s (from template)
     IDP_PROJECT_WRONG_FORMAT = 62936,  // neither a project nor a batch file
     IDP_NO_DEVICE_SUPPORT = 62938,     // no installed support for a device's type and version

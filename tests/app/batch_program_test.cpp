@@ -484,7 +484,7 @@ TEST_F(BatchProgram, AReadLineSavesThroughALinkAndRefusesAFifo)
     ASSERT_EQ(parts.size(), 2u) << ReadText(m_dir / "VaskBatch.prt");
     EXPECT_NE(FindLine(parts[0], Res(62465)), std::string::npos) << parts[0];
     CLocString said;
-    said.FormatRes(63461, fifo.string(), Res(63462));
+    said.FormatRes(63471, fifo.string(), Res(63472));
     EXPECT_NE(FindLine(parts[1], said), std::string::npos) << parts[1];
 }
 
@@ -528,7 +528,7 @@ TEST_F(BatchProgram, ACutProjectFailsItsWriteAndAnOlderOneSaysHowManyValuesTookD
     ASSERT_TRUE(run.bEnded) << run.err;
     EXPECT_EQ(run.nExitCode, 2) << run.err;
     CLocString damaged;
-    damaged.FormatRes(63463, cut.string());
+    damaged.FormatRes(63473, cut.string());
     EXPECT_NE(FindLine(ReadText(m_dir / "VaskBatch.prt"), damaged), std::string::npos)
         << ReadText(m_dir / "VaskBatch.prt");
     EXPECT_EQ(FindLine(ReadText(m_dir / "VaskBatch.prt"), Res(62240)), std::string::npos)
@@ -541,7 +541,7 @@ TEST_F(BatchProgram, ACutProjectFailsItsWriteAndAnOlderOneSaysHowManyValuesTookD
     ASSERT_TRUE(run.bEnded) << run.err;
     EXPECT_EQ(run.nExitCode, 0) << run.err;
     CLocString defaults;
-    defaults.FormatRes(63464, 3);
+    defaults.FormatRes(63474, 3);
     EXPECT_NE(FindLine(ReadText(m_dir / "VaskBatch.prt"), defaults), std::string::npos)
         << ReadText(m_dir / "VaskBatch.prt");
 }

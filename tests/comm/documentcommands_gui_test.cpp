@@ -310,7 +310,7 @@ TEST_F(DocumentCommandsGui, TheDownloadListOffersTheIntegerAreasOfTheDeviceAndKe
     // The box names the file and the system's cause.
     EXPECT_TRUE(m_prompts.m_ids.empty());
     CLocString said;
-    said.FormatRes(63460, m_prompts.m_strSavePath, std::strerror(ENOENT));
+    said.FormatRes(63470, m_prompts.m_strSavePath, std::strerror(ENOENT));
     EXPECT_EQ(m_prompts.m_texts, (std::vector<std::string>{said}));
 }
 

@@ -30,7 +30,7 @@ using namespace projecttest;
 namespace {
 
 constexpr const char* kInnerEnv = "VASKORA_EXPORT_FULLDISK_INNER";
-constexpr unsigned kFileNotWritten = 63460; // the file %s could not be created or written: %s
+constexpr unsigned kFileNotWritten = 63470; // the file %s could not be created or written: %s
 constexpr unsigned kXmlNotWritten = 63390;
 
 // The exports, run in the namespace by the test below: the program's main window and its

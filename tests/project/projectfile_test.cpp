@@ -286,7 +286,7 @@ TEST_F(ProjectFile, AFileCutShortIsRefusedAndMissingValuesAreCounted)
         CTestProject p;
         EXPECT_FALSE(p.ReadProject(Path("cut.vkt")));
         CLocString damaged;
-        damaged.FormatRes(63463, Path("cut.vkt"));
+        damaged.FormatRes(63473, Path("cut.vkt"));
         EXPECT_EQ(m_prompts.m_texts, std::vector<std::string>{damaged});
         EXPECT_TRUE(m_prompts.m_ids.empty());
         EXPECT_EQ(p.GetDeviceCount(), 0);
@@ -300,7 +300,7 @@ TEST_F(ProjectFile, AFileCutShortIsRefusedAndMissingValuesAreCounted)
         CTestProject p;
         EXPECT_FALSE(p.ReadProject(Path("cut.vkt")));
         CLocString damaged;
-        damaged.FormatRes(63463, Path("cut.vkt"));
+        damaged.FormatRes(63473, Path("cut.vkt"));
         EXPECT_TRUE(m_prompts.m_texts.empty());
         EXPECT_EQ(g_appState.m_messageLog, std::vector<std::string>{damaged});
         EXPECT_NE(m_progress.GetLog().find(damaged), std::string::npos);
@@ -311,7 +311,7 @@ TEST_F(ProjectFile, AFileCutShortIsRefusedAndMissingValuesAreCounted)
     // Three entry lines gone from a whole file: it opens and says so; the whole file does not.
     WriteFile(Path("older.vkt"), whole.substr(0, first) + whole.substr(fourth));
     CLocString three;
-    three.FormatRes(63464, 3);
+    three.FormatRes(63474, 3);
     const std::string phrase = three.substr(1);
     for (const char* file : {"older.vkt", "good.vkt"}) {
         SCOPED_TRACE(file);
@@ -424,7 +424,7 @@ TEST_F(ProjectFile, WriteTheArchiveRefusesKeepsTheOldFile)
     EXPECT_FALSE(p.SaveProject(Path("kiln.vkt"), -1));
     EXPECT_TRUE(m_prompts.m_ids.empty());
     CLocString said; // the file and the cause
-    said.FormatRes(63461, Path("kiln.vkt"), std::strerror(EINVAL));
+    said.FormatRes(63471, Path("kiln.vkt"), std::strerror(EINVAL));
     EXPECT_EQ(m_prompts.m_texts, std::vector<std::string>{said});
     EXPECT_EQ(ReadFile(Path("kiln.vkt")), before);
     std::vector<std::string> left;

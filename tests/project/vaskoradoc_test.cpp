@@ -324,7 +324,7 @@ TEST_F(VaskoraDoc, FailedSaveLeavesTheProjectModifiedAndTheOldFile)
     EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_SAVE));
     EXPECT_TRUE(m_prompts.m_ids.empty());
     CLocString said; // the file and the cause (a text longer than a file may hold)
-    said.FormatRes(63461, Path("line.vkt"), std::strerror(EINVAL));
+    said.FormatRes(63471, Path("line.vkt"), std::strerror(EINVAL));
     EXPECT_EQ(m_prompts.m_texts, std::vector<std::string>{said});
     EXPECT_TRUE(pDoc->IsModified());
     EXPECT_NE(pDoc->m_pParamSet->m_tChanged, 0) << "the change time is stamped before writing";
