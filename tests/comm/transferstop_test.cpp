@@ -6,6 +6,7 @@
 // writes and reads. The stop is asked for as the program's signal handler asks for it,
 // from inside the transfer when a third of it has gone.
 #include "app/commsetup.h"
+#include "corebatchhost.h"
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
 #include "comm/deviceconnection.h"
@@ -52,19 +53,6 @@ private:
     int m_nMax = 0;
 };
 
-class CStopProject : public CProjectCore
-{
-public:
-    bool m_bAdapt = false;
-
-protected:
-    int AskDeviceDifference(const CDeviceType& project, const CDeviceType& device, unsigned, bool bQuestion) override
-    {
-        const bool options = project.m_nType == device.m_nType && project.m_nOpVersion == device.m_nOpVersion;
-        return m_bAdapt && bQuestion && options ? CCorePrompts::kIdYes : CCorePrompts::kIdNo;
-    }
-};
-
 enum class ELine { Modbus, Iso1745 };
 enum class EHow { Write, Read, BatchWrite };
 
@@ -82,44 +70,6 @@ std::ostream& operator<<(std::ostream& out, const SStop& row)
 {
     return out << row.name;
 }
-
-// A batch run of the fixture's project, whose write lines go through its core.
-class CStopBatchHost : public CBatchHost
-{
-public:
-    CStopBatchHost(CProjectCore& project, platform::CConsoleProgressSink& progress, CInterfaceSettings settings)
-        : m_project(project), m_progress(progress), m_settings(settings)
-    {
-    }
-    bool OpenProject(const std::string&) override { return true; }
-    bool NewProject() override { return false; }
-    void ApplyInterface(const CBatchLine&) override { g_InterfaceSettings = m_settings; }
-    int Write() override
-    {
-        ++m_nWrites;
-        return m_project.WriteToDevice(false);
-    }
-    int Read() override { return -1; }
-    void ClearProgressLog() override { m_progress.SetLogText(""); }
-    std::string ProgressLogText() override { return m_progress.GetLog(); }
-    std::string ProgressLastMessage() override { return m_progress.GetLastMessage(); }
-    void CloseProgress() override {}
-    bool SaveProject(const std::string&) override { return false; }
-    void Wait(unsigned) override {}
-    void AddRow(int, const CBatchLine&) override {}
-    void SetStatus(int, const std::string&, bool, const std::string&) override {}
-    void Log(const std::string& text) override { m_log += text + "\n"; }
-    void Report(const std::string& text) override { m_report += text + "\n"; }
-    void EndLine() override {}
-
-    std::string m_log, m_report;
-    int m_nWrites = 0;
-
-private:
-    CProjectCore& m_project;
-    platform::CConsoleProgressSink& m_progress;
-    CInterfaceSettings m_settings;
-};
 
 std::string Res(unsigned nId, std::initializer_list<CFormatArg> args = {})
 {
@@ -194,7 +144,7 @@ protected:
     }
 
     CStoppingSink m_sink;
-    CStopProject m_project;
+    CAdaptingProject m_project;
     CEmulatorProcess m_emulator;
     std::unique_ptr<CScopedEnv> m_portMap;
     int m_nWholeRequests = 0;
@@ -217,7 +167,7 @@ TEST_P(TransferStop, StopsAtABlockBoundaryLeavesConfigurationModeAndSaysWhatWasS
             Path("p.vkt") + "|61|0|0|1;127.0.0.1;" + std::to_string(m_emulator.TcpPort()) + "|0|0\n";
         WriteFile(job, line + line);
         g_appState.m_bBatchMode = true;
-        CStopBatchHost host(m_project, m_sink, EmulatorTcpSettings(m_emulator, 1000, 1));
+        CCoreBatchHost host(m_project, m_sink, EmulatorTcpSettings(m_emulator, 1000, 1));
         CBatchRun run(host);
         ASSERT_TRUE(run.Run(job));
         g_appState.m_bBatchMode = false;

@@ -9,6 +9,7 @@
 // its blocks or counts with, k found from a clean write: the call of the first, the middle
 // and the last block (where a write packs no block, of all the calls the write makes).
 #include "app/commsetup.h"
+#include "corebatchhost.h"
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
 #include "comm/interfacesettings.h"
@@ -92,20 +93,6 @@ private:
     std::vector<std::unique_ptr<CScopedEnv>> m_env;
 };
 
-class CWriteProject : public CProjectCore
-{
-public:
-    // Whether the project takes the options of the device the emulator reports.
-    bool m_bAdapt = false;
-
-protected:
-    int AskDeviceDifference(const CDeviceType& project, const CDeviceType& device, unsigned, bool bQuestion) override
-    {
-        const bool options = project.m_nType == device.m_nType && project.m_nOpVersion == device.m_nOpVersion;
-        return m_bAdapt && bQuestion && options ? CCorePrompts::kIdYes : CCorePrompts::kIdNo;
-    }
-};
-
 enum class EPath { Modbus, Iso1745, SintaSystem, Lumo, BatchLine };
 enum class EBlock { First, Middle, Last };
 
@@ -131,44 +118,6 @@ const std::vector<std::string> kSintaUnits{"--sinta",
                                            "1:" + std::to_string(TYPE_SN40_C2) + ":" + std::to_string(TYPE_UJ40) +
                                                "," + std::to_string(TYPE_UJ41) + "," + std::to_string(TYPE_UJ20),
                                            "--tcp"};
-
-// A batch run whose one write line is the fixture's project, written by its core.
-class CCoreBatchHost : public CBatchHost
-{
-public:
-    CCoreBatchHost(CProjectCore& project, platform::CConsoleProgressSink& progress, CInterfaceSettings settings)
-        : m_project(project), m_progress(progress), m_settings(settings)
-    {
-    }
-    bool OpenProject(const std::string&) override { return true; }
-    bool NewProject() override { return false; }
-    void ApplyInterface(const CBatchLine&) override { g_InterfaceSettings = m_settings; }
-    int Write() override { return m_project.WriteToDevice(false); }
-    int Read() override { return -1; }
-    void ClearProgressLog() override { m_progress.SetLogText(""); }
-    std::string ProgressLogText() override { return m_progress.GetLog(); }
-    std::string ProgressLastMessage() override { return m_progress.GetLastMessage(); }
-    void CloseProgress() override {}
-    bool SaveProject(const std::string&) override { return false; }
-    void Wait(unsigned) override {}
-    void AddRow(int, const CBatchLine&) override {}
-    void SetStatus(int, const std::string& status, bool bFailed, const std::string&) override
-    {
-        m_status = status;
-        m_bFailed = bFailed;
-    }
-    void Log(const std::string& text) override { m_log += text + "\n"; }
-    void Report(const std::string& text) override { m_log += text + "\n"; }
-    void EndLine() override {}
-
-    std::string m_status, m_log;
-    bool m_bFailed = false;
-
-private:
-    CProjectCore& m_project;
-    platform::CConsoleProgressSink& m_progress;
-    CInterfaceSettings m_settings;
-};
 
 class WriteServerDeath : public ProjectTest, public ::testing::WithParamInterface<SWriteDeath>
 {
@@ -260,7 +209,7 @@ protected:
             CBatchRun run(host);
             const bool ran = run.Run(job);
             g_appState.m_bBatchMode = false;
-            m_strBatchLog = host.m_log;
+            m_strBatchLog = host.m_log + host.m_report;
             if (!ran)
                 return -100;
             // The run's status, as the program ends with it.
@@ -291,7 +240,7 @@ protected:
     int32_t Counted() { return DyingSet().m_Server.Call(faultproxy::kCountCall, 0); }
 
     CFaultServerFolder m_folder;
-    CWriteProject m_project;
+    CAdaptingProject m_project;
     CEmulatorProcess m_emulator;
     std::unique_ptr<CScopedEnv> m_portMap;
     std::string m_strBatchLog;
