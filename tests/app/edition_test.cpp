@@ -266,6 +266,18 @@ protected:
             m_pApp = std::make_unique<CVaskoraApp>();
         return *m_pApp;
     }
+    // StartAndChooseFileNew with the device type nType chosen.
+    void StartAndChooseType(int nType)
+    {
+        StartAndChooseFileNew([nType](CDeviceSelectDlg& dlg) {
+            CDeviceSelectGrid& grid = *dlg.m_grid;
+            const int row = grid.GetTypeRow();
+            grid.SetListSelection(row, 1, static_cast<uint32_t>(nType), false);
+            grid.OnCellChanged(row, 1);
+            ASSERT_EQ(dlg.m_device.m_nType, nType);
+            dlg.accept();
+        });
+    }
     // A first start: the brand dialog with every brand ticked, the welcome dialog
     // cancelled; then File > New from the menu, with `select` answering the device
     // selection.
@@ -356,14 +368,7 @@ TEST_F(EditionProgram, StandardEditionHlmProjectOpensTheProfileEditorFromTheWind
 {
     if (!m_bStandard)
         GTEST_SKIP() << "Hlm projects belong to the standard edition; this build is titled " << m_title;
-    StartAndChooseFileNew([](CDeviceSelectDlg& dlg) {
-        CDeviceSelectGrid& grid = *dlg.m_grid;
-        const int row = grid.GetTypeRow();
-        grid.SetListSelection(row, 1, static_cast<uint32_t>(TYPE_HLM4), false);
-        grid.OnCellChanged(row, 1);
-        ASSERT_EQ(dlg.m_device.m_nType, TYPE_HLM4);
-        dlg.accept();
-    });
+    StartAndChooseType(TYPE_HLM4);
     ProcessEvents();
     CMultiDocTemplate* pTemplate = App().GetDocTemplates().front();
     ASSERT_EQ(pTemplate->GetDocuments().size(), 1u);
@@ -410,14 +415,7 @@ TEST_F(EditionProgram, StandardEditionWritesAProfileIntoTheHlmSimulation)
             ::unsetenv("VASKORA_RELAY_DIR");
         }
     } uninstall;
-    StartAndChooseFileNew([](CDeviceSelectDlg& dlg) {
-        CDeviceSelectGrid& grid = *dlg.m_grid;
-        const int row = grid.GetTypeRow();
-        grid.SetListSelection(row, 1, static_cast<uint32_t>(TYPE_HLM4), false);
-        grid.OnCellChanged(row, 1);
-        ASSERT_EQ(dlg.m_device.m_nType, TYPE_HLM4);
-        dlg.accept();
-    });
+    StartAndChooseType(TYPE_HLM4);
     ProcessEvents();
     auto* pDoc = dynamic_cast<CVaskoraDoc*>(App().GetDocTemplates().front()->GetDocuments().front());
     ASSERT_NE(pDoc, nullptr);
@@ -482,14 +480,7 @@ TEST_F(EditionProgram, StandardEditionModularProjectOpensTheLumoWizard)
 {
     if (!m_bStandard)
         GTEST_SKIP() << "the modular family belongs to the standard edition; this build is titled " << m_title;
-    StartAndChooseFileNew([](CDeviceSelectDlg& dlg) {
-        CDeviceSelectGrid& grid = *dlg.m_grid;
-        const int row = grid.GetTypeRow();
-        grid.SetListSelection(row, 1, static_cast<uint32_t>(TYPE_MRX), false);
-        grid.OnCellChanged(row, 1);
-        ASSERT_EQ(dlg.m_device.m_nType, TYPE_MRX);
-        dlg.accept();
-    });
+    StartAndChooseType(TYPE_MRX);
     ProcessEvents();
     CMultiDocTemplate* pTemplate = App().GetDocTemplates().front();
     ASSERT_EQ(pTemplate->GetDocuments().size(), 1u);
