@@ -5,6 +5,7 @@
 #include "famdata.h"
 #include "famdata_image.h"
 #include "platform/paths.h"
+#include "shippedstems.h"
 
 #include <gtest/gtest.h>
 
@@ -711,97 +712,93 @@ TEST(FamilyTexts, PreparedListsOfTheBuildAnswerAsTheTextFiles)
 // family the loaded family is the parsed one, and a cut-off or foreign image is refused.
 TEST(FamilyImage, ShippedFamiliesLoadAsParsed)
 {
+    std::vector<SShippedStem> shipped;
+    std::string error;
+    ASSERT_TRUE(ReadShippedStems(VASKORA_TEST_DEVICES_DIR, shipped, error)) << error;
     int checked = 0;
-    for (const auto& file : std::filesystem::directory_iterator(VASKORA_TEST_DEVICES_DIR)) {
-        if (file.path().extension() != ".fam")
-            continue;
-        std::ifstream in(file.path(), std::ios::binary);
-        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<famdata::StemDef> stems;
-        std::string error;
-        ASSERT_TRUE(famdata::ReadStems(source, stems, error)) << error;
-        for (const famdata::StemDef& stem : stems) {
-            famdata::Family parsed, loaded;
-            ASSERT_TRUE(famdata::ParseFamily(source, stem.stem, parsed, error)) << error;
-            const std::string image = famdata::SaveImage(parsed);
-            ASSERT_TRUE(famdata::LoadImage(image, loaded, error)) << stem.stem << ": " << error;
-            EXPECT_EQ(famdata::SaveImage(loaded), image) << stem.stem;
-            ASSERT_EQ(loaded.entries.size(), parsed.entries.size());
-            for (size_t i = 0; i < parsed.entries.size(); ++i) {
-                const famdata::EntryDef &a = parsed.entries[i], &b = loaded.entries[i];
-                EXPECT_TRUE(a.name == b.name && a.id == b.id && a.kind == b.kind && a.min == b.min && a.max == b.max &&
-                            a.defText == b.defText && a.avail.text == b.avail.text &&
-                            a.avail.terms.size() == b.avail.terms.size() && a.TypeWord() == b.TypeWord())
-                    << stem.stem << " " << a.name;
-            }
-            ASSERT_EQ(loaded.rules.size(), parsed.rules.size());
-            for (size_t i = 0; i < parsed.rules.size(); ++i)
-                EXPECT_TRUE(loaded.rules[i].target == parsed.rules[i].target &&
-                            loaded.rules[i].when.text == parsed.rules[i].when.text &&
-                            loaded.rules[i].min == parsed.rules[i].min && loaded.rules[i].max == parsed.rules[i].max &&
-                            loaded.rules[i].decimals == parsed.rules[i].decimals)
-                    << stem.stem << " rule " << i;
-            EXPECT_EQ(loaded.tree, parsed.tree);
-            // Without the tree: the rest as it was, the tree's length still checked.
-            famdata::Family treeless;
-            ASSERT_TRUE(famdata::LoadImage(image, treeless, error, famdata::ImageParts::WithoutTree)) << error;
-            EXPECT_TRUE(treeless.tree.empty());
-            treeless.tree = parsed.tree;
-            EXPECT_EQ(famdata::SaveImage(treeless), image) << stem.stem;
-            EXPECT_FALSE(famdata::LoadImage(std::string_view(image).substr(0, image.size() - 1), treeless, error,
-                                            famdata::ImageParts::WithoutTree));
-            EXPECT_FALSE(famdata::LoadImage(image + "x", treeless, error, famdata::ImageParts::WithoutTree))
-                << "trailing bytes";
-            // The tree comes last, after its length in bytes: a tree block that claims a byte
-            // more than its lines hold is refused when the tree is read, and stepped over
-            // when it is not.
-            {
-                size_t treeBytes = 4;
-                for (const std::string& line : parsed.tree)
-                    treeBytes += 4 + line.size();
-                ASSERT_GE(image.size(), treeBytes + 4);
-                const size_t at = image.size() - treeBytes - 4;
-                uint32_t length = 0;
-                std::memcpy(&length, image.data() + at, 4);
-                EXPECT_EQ(length, treeBytes) << stem.stem;
-                std::string longer = image + "x";
-                const uint32_t claimed = length + 1;
-                std::memcpy(longer.data() + at, &claimed, 4);
-                famdata::Family f;
-                EXPECT_FALSE(famdata::LoadImage(longer, f, error)) << stem.stem;
-                EXPECT_TRUE(famdata::LoadImage(longer, f, error, famdata::ImageParts::WithoutTree)) << stem.stem;
-                EXPECT_TRUE(f.tree.empty());
-            }
-            // The entry index finds every entry by its id and its name (the last of equal ones).
-            std::vector<famdata::IdSlot> byId;
-            std::vector<uint32_t> byName;
-            famdata::BuildEntryIndex(loaded, byId, byName);
-            const famdata::EntryIndex index{byId, byName};
-            EXPECT_TRUE(famdata::IsEntryIndexOf(loaded, index));
-            for (size_t i = 0; i < loaded.entries.size(); ++i) {
-                const famdata::EntryDef& e = loaded.entries[i];
-                const long byIdAt = famdata::FindEntryById(loaded, index, e.id);
-                const long byNameAt = famdata::FindEntryByName(loaded, index, platform::ToLowerAscii(e.name));
-                ASSERT_GE(byIdAt, static_cast<long>(i)) << e.name;
-                ASSERT_GE(byNameAt, static_cast<long>(i)) << e.name;
-                EXPECT_EQ(loaded.entries[static_cast<size_t>(byIdAt)].id, e.id);
-                EXPECT_TRUE(platform::EqualsNoCase(loaded.entries[static_cast<size_t>(byNameAt)].name, e.name));
-            }
-            EXPECT_EQ(famdata::FindEntryByName(loaded, index, "no such entry"), -1);
-            EXPECT_EQ(loaded.options, parsed.options);
-            EXPECT_EQ(loaded.screens, parsed.screens);
-            EXPECT_EQ(loaded.ImageLength(), parsed.ImageLength());
-            for (const size_t cut : {size_t(0), size_t(7), size_t(8), image.size() / 2, image.size() - 1}) {
-                famdata::Family f;
-                EXPECT_FALSE(famdata::LoadImage(std::string_view(image).substr(0, cut), f, error)) << cut;
-            }
-            famdata::Family f;
-            EXPECT_FALSE(famdata::LoadImage(image + "x", f, error)) << "trailing bytes";
-            std::string foreign = image;
-            foreign[6] ^= 1;
-            EXPECT_FALSE(famdata::LoadImage(foreign, f, error)) << "another layout";
-            ++checked;
+    for (const SShippedStem& s : shipped) {
+        const std::string& source = s.source;
+        const famdata::StemDef& stem = s.stem;
+        famdata::Family parsed, loaded;
+        ASSERT_TRUE(famdata::ParseFamily(source, stem.stem, parsed, error)) << error;
+        const std::string image = famdata::SaveImage(parsed);
+        ASSERT_TRUE(famdata::LoadImage(image, loaded, error)) << stem.stem << ": " << error;
+        EXPECT_EQ(famdata::SaveImage(loaded), image) << stem.stem;
+        ASSERT_EQ(loaded.entries.size(), parsed.entries.size());
+        for (size_t i = 0; i < parsed.entries.size(); ++i) {
+            const famdata::EntryDef &a = parsed.entries[i], &b = loaded.entries[i];
+            EXPECT_TRUE(a.name == b.name && a.id == b.id && a.kind == b.kind && a.min == b.min && a.max == b.max &&
+                        a.defText == b.defText && a.avail.text == b.avail.text &&
+                        a.avail.terms.size() == b.avail.terms.size() && a.TypeWord() == b.TypeWord())
+                << stem.stem << " " << a.name;
         }
+        ASSERT_EQ(loaded.rules.size(), parsed.rules.size());
+        for (size_t i = 0; i < parsed.rules.size(); ++i)
+            EXPECT_TRUE(loaded.rules[i].target == parsed.rules[i].target &&
+                        loaded.rules[i].when.text == parsed.rules[i].when.text &&
+                        loaded.rules[i].min == parsed.rules[i].min && loaded.rules[i].max == parsed.rules[i].max &&
+                        loaded.rules[i].decimals == parsed.rules[i].decimals)
+                << stem.stem << " rule " << i;
+        EXPECT_EQ(loaded.tree, parsed.tree);
+        // Without the tree: the rest as it was, the tree's length still checked.
+        famdata::Family treeless;
+        ASSERT_TRUE(famdata::LoadImage(image, treeless, error, famdata::ImageParts::WithoutTree)) << error;
+        EXPECT_TRUE(treeless.tree.empty());
+        treeless.tree = parsed.tree;
+        EXPECT_EQ(famdata::SaveImage(treeless), image) << stem.stem;
+        EXPECT_FALSE(famdata::LoadImage(std::string_view(image).substr(0, image.size() - 1), treeless, error,
+                                        famdata::ImageParts::WithoutTree));
+        EXPECT_FALSE(famdata::LoadImage(image + "x", treeless, error, famdata::ImageParts::WithoutTree))
+            << "trailing bytes";
+        // The tree comes last, after its length in bytes: a tree block that claims a byte
+        // more than its lines hold is refused when the tree is read, and stepped over
+        // when it is not.
+        {
+            size_t treeBytes = 4;
+            for (const std::string& line : parsed.tree)
+                treeBytes += 4 + line.size();
+            ASSERT_GE(image.size(), treeBytes + 4);
+            const size_t at = image.size() - treeBytes - 4;
+            uint32_t length = 0;
+            std::memcpy(&length, image.data() + at, 4);
+            EXPECT_EQ(length, treeBytes) << stem.stem;
+            std::string longer = image + "x";
+            const uint32_t claimed = length + 1;
+            std::memcpy(longer.data() + at, &claimed, 4);
+            famdata::Family f;
+            EXPECT_FALSE(famdata::LoadImage(longer, f, error)) << stem.stem;
+            EXPECT_TRUE(famdata::LoadImage(longer, f, error, famdata::ImageParts::WithoutTree)) << stem.stem;
+            EXPECT_TRUE(f.tree.empty());
+        }
+        // The entry index finds every entry by its id and its name (the last of equal ones).
+        std::vector<famdata::IdSlot> byId;
+        std::vector<uint32_t> byName;
+        famdata::BuildEntryIndex(loaded, byId, byName);
+        const famdata::EntryIndex index{byId, byName};
+        EXPECT_TRUE(famdata::IsEntryIndexOf(loaded, index));
+        for (size_t i = 0; i < loaded.entries.size(); ++i) {
+            const famdata::EntryDef& e = loaded.entries[i];
+            const long byIdAt = famdata::FindEntryById(loaded, index, e.id);
+            const long byNameAt = famdata::FindEntryByName(loaded, index, platform::ToLowerAscii(e.name));
+            ASSERT_GE(byIdAt, static_cast<long>(i)) << e.name;
+            ASSERT_GE(byNameAt, static_cast<long>(i)) << e.name;
+            EXPECT_EQ(loaded.entries[static_cast<size_t>(byIdAt)].id, e.id);
+            EXPECT_TRUE(platform::EqualsNoCase(loaded.entries[static_cast<size_t>(byNameAt)].name, e.name));
+        }
+        EXPECT_EQ(famdata::FindEntryByName(loaded, index, "no such entry"), -1);
+        EXPECT_EQ(loaded.options, parsed.options);
+        EXPECT_EQ(loaded.screens, parsed.screens);
+        EXPECT_EQ(loaded.ImageLength(), parsed.ImageLength());
+        for (const size_t cut : {size_t(0), size_t(7), size_t(8), image.size() / 2, image.size() - 1}) {
+            famdata::Family f;
+            EXPECT_FALSE(famdata::LoadImage(std::string_view(image).substr(0, cut), f, error)) << cut;
+        }
+        famdata::Family f;
+        EXPECT_FALSE(famdata::LoadImage(image + "x", f, error)) << "trailing bytes";
+        std::string foreign = image;
+        foreign[6] ^= 1;
+        EXPECT_FALSE(famdata::LoadImage(foreign, f, error)) << "another layout";
+        ++checked;
     }
     EXPECT_GT(checked, 1);
 }
@@ -1113,23 +1110,17 @@ TEST(FamilyTexts, TablesNameOnlyTextsTheFamilyHasInBothLanguages)
         std::string error;
         ASSERT_TRUE(shipped.Add(l, tsv, error)) << error;
     }
+    std::vector<SShippedStem> stems;
+    std::string error;
+    ASSERT_TRUE(ReadShippedStems(VASKORA_TEST_DEVICES_DIR, stems, error)) << error;
     int checked = 0;
-    for (const auto& file : std::filesystem::directory_iterator(VASKORA_TEST_DEVICES_DIR)) {
-        if (file.path().extension() != ".fam")
-            continue;
-        std::ifstream in(file.path(), std::ios::binary);
-        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<famdata::StemDef> stems;
-        std::string error;
-        ASSERT_TRUE(famdata::ReadStems(source, stems, error)) << error;
-        for (const famdata::StemDef& stem : stems)
-            for (const int version : stem.versions) {
-                famdata::Family f;
-                ASSERT_TRUE(famdata::ParseFamily(source, stem.stem, f, error, version)) << error;
-                EXPECT_TRUE(famdata::CheckTableTexts(f, shipped, "GE", error))
-                    << file.path().filename() << " " << stem.stem << " " << version << ": " << error;
-                ++checked;
-            }
-    }
+    for (const SShippedStem& s : stems)
+        for (const int version : s.stem.versions) {
+            famdata::Family f;
+            ASSERT_TRUE(famdata::ParseFamily(s.source, s.stem.stem, f, error, version)) << error;
+            EXPECT_TRUE(famdata::CheckTableTexts(f, shipped, "GE", error))
+                << s.file.filename() << " " << s.stem.stem << " " << version << ": " << error;
+            ++checked;
+        }
     EXPECT_GT(checked, 20);
 }

@@ -3,6 +3,7 @@
 #include "common/testpaths.h"
 #include "famdata.h"
 #include "famdata_line.h"
+#include "shippedstems.h"
 
 #include <gtest/gtest.h>
 
@@ -161,21 +162,17 @@ TEST(FamilyLine, MapPlacesEachKindAndTheDeviceMemory)
 
 TEST(FamilyLine, ShippedFamiliesKeepTheirEntriesApart)
 {
+    std::vector<SShippedStem> shipped;
+    std::string error;
+    ASSERT_TRUE(ReadShippedStems(VASKORA_TEST_DEVICES_DIR, shipped, error)) << error;
     int checked = 0;
-    for (const auto& file : std::filesystem::directory_iterator(VASKORA_TEST_DEVICES_DIR)) {
-        if (file.path().extension() != ".fam")
-            continue;
-        std::ifstream in(file.path(), std::ios::binary);
-        const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<famdata::StemDef> stems;
-        std::string error;
-        ASSERT_TRUE(famdata::ReadStems(source, stems, error)) << error;
-        for (const famdata::StemDef& stem : stems) {
-            famdata::Family f;
-            ASSERT_TRUE(famdata::ParseFamily(source, stem.stem, f, error)) << error;
-            EXPECT_TRUE(famdata::CheckLine(f, error)) << stem.stem << ": " << error;
-            ++checked;
-        }
+    for (const SShippedStem& s : shipped) {
+        const std::string& source = s.source;
+        const famdata::StemDef& stem = s.stem;
+        famdata::Family f;
+        ASSERT_TRUE(famdata::ParseFamily(source, stem.stem, f, error)) << error;
+        EXPECT_TRUE(famdata::CheckLine(f, error)) << stem.stem << ": " << error;
+        ++checked;
     }
     EXPECT_GE(checked, 3);
 }
