@@ -13,6 +13,8 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -54,6 +56,21 @@ constexpr int kFirstCardIndex = 40, kLastCardIndex = 43;
 constexpr int kBlockFloats = 4, kBlockWordCount = 404, kBlockWords = 406;
 // The longest answer of each kind of request, in characters, for the line time.
 constexpr int kValueAnswer = 40, kRecordAnswer = 300, kBlockAnswer = 3200, kTextAnswer = 1100;
+// A file that gets a line per attempt that ended without an answer, and why (tests).
+constexpr const char* kLogEnv = "VASKORA_OSTREL_LOG";
+
+void Log(const std::string& text)
+{
+    const char* path = std::getenv(kLogEnv);
+    if (!path || !*path)
+        return;
+    const std::string line = text + "\n";
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    [[maybe_unused]] const ssize_t n = ::write(fd, line.data(), line.size());
+    ::close(fd);
+}
 
 struct Terminal
 {
@@ -193,10 +210,10 @@ bool WriteAll(int fd, const std::string& frame)
     return true;
 }
 
-enum class EAttempt { Answer, Silence, Garbled };
+enum class EAttempt { Answer, Silence, Closed, Garbled };
 
 // Reads one answer until the deadline: STX body ETX BCC, or a lone NAK. A close of the line
-// (its wake event) ends the wait as silence.
+// (its wake event) ends the wait as Closed.
 EAttempt ReadAnswer(int fd, int wakeFd, Clock::time_point deadline, std::string& body)
 {
     ostrelframe::CAnswerScanner scanner;
@@ -211,7 +228,7 @@ EAttempt ReadAnswer(int fd, int wakeFd, Clock::time_point deadline, std::string&
         if (ready <= 0)
             continue;
         if (wakeFd >= 0 && (fds[1].revents & POLLIN))
-            return EAttempt::Silence;
+            return EAttempt::Closed;
         const pollfd& p = fds[0];
         if (p.revents == 0)
             continue;
@@ -278,8 +295,14 @@ int16_t Transact(Line& line, int32_t device, const std::string& body, int answer
                                                          static_cast<long long>(frame.size()) + answerChars));
         std::string got;
         const EAttempt outcome = ReadAnswer(fd, line.wakeFd, deadline, got);
-        if (outcome == EAttempt::Silence)
+        if (outcome == EAttempt::Closed) {
+            Log("device " + std::string(address) + ": the wait ended by the close of the line");
+            return kNoAnswer;
+        }
+        if (outcome == EAttempt::Silence) {
+            Log("device " + std::string(address) + ": no answer within the time-out");
             continue;
+        }
         if (outcome == EAttempt::Garbled || got.empty() || (got[0] != '=' && got[0] != '?')) {
             garbled = true;
             continue;

@@ -21,7 +21,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -79,6 +79,13 @@ protected:
         QDialog* pWnd = m_window.GetWindow();
         return pWnd ? dynamic_cast<QPushButton*>(GetDlgItem(pWnd, IDC_PROGRESS_OK)) : nullptr;
     }
+    // The access library's line for a wait of the device that ended without an answer.
+    static std::string WaitEnded(const char* how)
+    {
+        char device[8];
+        std::snprintf(device, sizeof device, "%03d", int{kAddress});
+        return "device " + std::string(device) + ": " + how + "\n";
+    }
     static std::string Where()
     {
         CLocString where;
@@ -94,13 +101,16 @@ protected:
     CProgressDlg m_window;
 };
 
-// Cancel while the window waits: the window showed what it waits for and where, the wait
-// ends long before the line's time-out would have ended it, and the project stays offline.
+// Cancel while the window waits: the window showed what it waits for and where, the close
+// of the line ended the waiting request (the access library says what ended each wait
+// without an answer: the close, never the line's time-out), and the project stays offline.
 TEST_F(IsoOnlineGui, TheWaitForASilentDeviceSaysWhereAndCancelEndsItAtOnce)
 {
     CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV800));
     ASSERT_NE(pDoc, nullptr);
     ASSERT_TRUE(IsEnabled(CProjectCore::ID_DEVICE_ONLINE));
+    const std::string waits = Path("ostrel.log");
+    CScopedEnv waitLog("VASKORA_OSTREL_LOG", waits.c_str());
     // Without Cancel each of the speed search's four probes would wait this long.
     m_nTimeoutMs = 15000;
     CLocString waiting;
@@ -123,15 +133,14 @@ TEST_F(IsoOnlineGui, TheWaitForASilentDeviceSaysWhereAndCancelEndsItAtOnce)
         pButton->click();
     });
     watch.start();
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
-    const auto took = std::chrono::steady_clock::now() - start;
     watch.stop();
     ASSERT_TRUE(bClicked) << "the window never said what it waits for: " << m_window.GetLastMessage();
     EXPECT_FALSE(title.empty()) << "the window has its heading while it waits";
     EXPECT_FALSE(info.empty());
     EXPECT_EQ(button, cancel);
-    EXPECT_LT(took, std::chrono::milliseconds(m_nTimeoutMs)) << "the wait ended by the line's time-out, not at once";
+    EXPECT_EQ(ReadFile(waits), WaitEnded("the wait ended by the close of the line"))
+        << "the one request sent ends by the close, not by its time-out, and no probe follows it";
     EXPECT_EQ(pDoc->m_bOnline, 0);
     EXPECT_FALSE(m_window.IsOpen());
     EXPECT_TRUE(m_prompts.m_texts.empty()) << "no box after a cancel: " << m_prompts.m_texts.front();
@@ -143,8 +152,15 @@ TEST_F(IsoOnlineGui, AnUnansweredWaitNamesThePortAndAddressInItsFailure)
 {
     CVaskoraDoc* pDoc = NewProject(Device(TYPE_QV800));
     ASSERT_NE(pDoc, nullptr);
+    const std::string waits = Path("ostrel.log");
+    CScopedEnv waitLog("VASKORA_OSTREL_LOG", waits.c_str());
     ASSERT_TRUE(m_pFrame->ExecuteCommand(CProjectCore::ID_DEVICE_ONLINE));
     EXPECT_EQ(pDoc->m_bOnline, 0);
+    // Each probe of the speed search waited out its time-out; no close cut one short.
+    std::string probes;
+    for (int k = 0; k < CDeviceConnectionIso1745::kSpeedProbes; ++k)
+        probes += WaitEnded("no answer within the time-out");
+    EXPECT_EQ(ReadFile(waits), probes);
     const std::string log = LogShown();
     CLocString error;
     error.FormatRes(CDeviceConnectionIso1745::IDS_ISO_DEVICE_ERROR, -7);

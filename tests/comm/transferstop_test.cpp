@@ -1,7 +1,8 @@
 // A stop asked for in the middle of a transfer (a signal to a quiet batch run): the
-// transfer stops at its next block boundary, the device leaves the configuration mode
-// without a reset, the line closes, and the last line of the log says what reached the
-// device; a batch run logs the line as stopped and runs no further line. Through the
+// transfer stops at its next block boundary (at most one request of its kind reaches the
+// device after the stop was asked for), the device leaves the configuration mode without a
+// reset, the line closes, and the last line of the log says what reached the device; a
+// batch run logs the line as stopped and runs no further line. Through the
 // emulator for the Modbus transfer (Q90S), a Lumo system (MRX-E) and ISO 1745 (Qv800), for
 // writes and reads. The stop is asked for as the program's signal handler asks for it,
 // from inside the transfer when a third of it has gone.
@@ -23,6 +24,7 @@
 #include "projecttest.h"
 
 #include <csignal>
+#include <functional>
 
 using namespace projecttest;
 
@@ -43,11 +45,15 @@ public:
         platform::CConsoleProgressSink::SetPos(nPos);
         if (m_nSignal > 0 && m_nMax > 6 && nPos >= m_nMax / 3 && platform::IsTransferRunning()) {
             platform::RequestTransferStop(m_nSignal);
+            if (!m_bAsked && m_onAsked)
+                m_onAsked();
             m_bAsked = true;
         }
     }
     int m_nSignal = 0;
     bool m_bAsked = false;
+    // Called once, when the stop is first asked for.
+    std::function<void()> m_onAsked;
 
 private:
     int m_nMax = 0;
@@ -156,6 +162,9 @@ TEST_P(TransferStop, StopsAtABlockBoundaryLeavesConfigurationModeAndSaysWhatWasS
     m_emulator.Ok("log clear");
     m_sink.SetLogText("");
     m_sink.m_nSignal = row.signal;
+    // The requests the device had answered when the stop was asked for.
+    int requestsAtStop = -1;
+    m_sink.m_onAsked = [&] { requestsAtStop = static_cast<int>(m_emulator.LogLines({RequestText()}).size()); };
     UseEmulator();
     int result = 0;
     std::string batchLog, report;
@@ -190,6 +199,9 @@ TEST_P(TransferStop, StopsAtABlockBoundaryLeavesConfigurationModeAndSaysWhatWasS
     EXPECT_GT(requests.size(), 0u) << "the stop came in the middle";
     EXPECT_LT(static_cast<int>(requests.size()), m_nWholeRequests)
         << "the requests after the stop were not sent (" << requests.size() << " of " << m_nWholeRequests << ")";
+    // The transfer stops at its next request: at most one more goes to the device.
+    EXPECT_LE(static_cast<int>(requests.size()) - requestsAtStop, 1)
+        << requestsAtStop << " requests before the stop, " << requests.size() << " in all";
 
     if (Read()) {
         EXPECT_EQ(last.rfind(Res(63462, {0, 0}).substr(0, 12), 0), 0u) << log;
