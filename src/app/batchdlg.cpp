@@ -257,7 +257,12 @@ void CBatchDlg::OnResultClick(int nRow)
     // The line's own transfer: the row keeps whether it read.
     sink.SetTitle(Text(m_grid->GetCellData(nRow, kHiddenCol) != 0 ? IDS_READING_DEVICE : IDS_WRITING_DEVICE));
     sink.SetInfo(Text(IDS_PLEASE_WAIT));
-    sink.Show(IDD_TRANSFER_PROGRESS);
+    // Over this dialog: over the main window it would stay behind the modal dialog's block,
+    // its OK out of reach, with this dialog disabled beneath it.
+    if (auto* pDlg = dynamic_cast<CProgressDlg*>(&sink))
+        pDlg->Show(IDD_TRANSFER_PROGRESS, this);
+    else
+        sink.Show(IDD_TRANSFER_PROGRESS);
     sink.AppendLog(m_grid->GetTextMatrix(nRow, kHiddenCol));
     sink.EnableOk(true);
 }

@@ -13,9 +13,12 @@
 #include "mainframetest.h"
 #include "platform/windowrecord.h"
 #include "project/projectids.h"
+#include "ui/dlgitem.h"
+#include "ui/progressdlg.h"
 #include "ui/vsflexgridx.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTest>
@@ -256,6 +259,31 @@ TEST_F(BatchDialog, AClickOrReturnOnAFailedStatusShowsItsReasonUnderItsTransfer)
                 EXPECT_TRUE(dlg.isVisible()) << "Return on a failed status is no OK";
             }
         }
+        // The program's own progress window: it comes over the dialog, which it disables, and
+        // its OK closes it and gives the dialog back.
+        CProgressDlg window;
+        platform::SetProgressSink(0, &window);
+        click(2, 7);
+        platform::SetProgressSink(0, &m_progress);
+        ASSERT_TRUE(window.IsOpen());
+        QDialog* pWnd = window.GetWindow();
+        ASSERT_TRUE(pWnd && pWnd->isVisible());
+        EXPECT_EQ(window.GetLogText(), Res(63025));
+        EXPECT_FALSE(dlg.isEnabled());
+        // A window system lets no input reach a window outside the modal dialog (on X the
+        // reason window over the main window kept its OK out of reach).
+        bool bWithin = false;
+        for (QWidget* p = pWnd; p && !bWithin; p = p->parentWidget())
+            bWithin = p == &dlg;
+        EXPECT_TRUE(bWithin) << "the reason window is outside the modal dialog";
+        QWidget* pOk = GetDlgItem(pWnd, IDC_PROGRESS_OK);
+        ASSERT_NE(pOk, nullptr);
+        ASSERT_TRUE(pOk->isEnabled());
+        QTest::mouseClick(pWnd->windowHandle(), Qt::LeftButton, Qt::NoModifier, pOk->mapTo(pWnd, pOk->rect().center()));
+        QApplication::processEvents();
+        EXPECT_FALSE(window.IsOpen()) << "its OK is out of reach";
+        EXPECT_TRUE(dlg.isEnabled());
+        window.Close();
         dlg.GetItem<QPushButton>(IDOK)->click();
     });
 }
