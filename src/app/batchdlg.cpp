@@ -22,6 +22,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -91,6 +92,12 @@ bool CBatchDlg::OnInitDialog()
                 OnResultClick(nRow);
         },
         nullptr);
+    // A failed status is no cell to edit: a click on it, or Return on it, shows its reason.
+    connect(m_grid, &QTableWidget::cellClicked, this, [this](int nRow, int nCol) {
+        if (nCol == kStatusCol && IsFailedRow(nRow))
+            OnResultClick(nRow);
+    });
+    m_grid->installEventFilter(this);
     if (QWidget* pOk = GetDlgItem(IDOK))
         pOk->setEnabled(false);
     QTimer::singleShot(kStartDelayMs, this, [this] { OnTimer(); });
@@ -222,14 +229,40 @@ void CBatchDlg::OnCancel()
     CDialog::OnCancel();
 }
 
+bool CBatchDlg::IsFailedRow(int nRow) const
+{
+    return nRow >= 1 && nRow < m_grid->GetRows() && m_grid->GetCellType(nRow, kStatusCol) == GCT_BUTTON;
+}
+
+bool CBatchDlg::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+    if (pWatched == m_grid && pEvent->type() == QEvent::KeyPress) {
+        const auto* pKey = static_cast<QKeyEvent*>(pEvent);
+        const bool bReturn = pKey->key() == Qt::Key_Return || pKey->key() == Qt::Key_Enter;
+        // Taken here: the grid would pass Return on to the dialog, whose OK ends it.
+        if (bReturn && pKey->modifiers() == Qt::NoModifier && m_grid->currentColumn() == kStatusCol &&
+            IsFailedRow(m_grid->currentRow())) {
+            OnResultClick(m_grid->currentRow());
+            return true;
+        }
+    }
+    return CDialog::eventFilter(pWatched, pEvent);
+}
+
 void CBatchDlg::OnResultClick(int nRow)
 {
     if (nRow < 1 || nRow >= m_grid->GetRows())
         return;
     platform::CProgressSink& sink = Sink();
-    sink.SetTitle(Text(IDS_WRITING_DEVICE));
+    // The line's own transfer: the row keeps whether it read.
+    sink.SetTitle(Text(m_grid->GetCellData(nRow, kHiddenCol) != 0 ? IDS_READING_DEVICE : IDS_WRITING_DEVICE));
     sink.SetInfo(Text(IDS_PLEASE_WAIT));
-    sink.Show(IDD_TRANSFER_PROGRESS);
+    // Over this dialog: over the main window it would stay behind the modal dialog's block,
+    // its OK out of reach, with this dialog disabled beneath it.
+    if (auto* pDlg = dynamic_cast<CProgressDlg*>(&sink))
+        pDlg->Show(IDD_TRANSFER_PROGRESS, this);
+    else
+        sink.Show(IDD_TRANSFER_PROGRESS);
     sink.AppendLog(m_grid->GetTextMatrix(nRow, kHiddenCol));
     sink.EnableOk(true);
 }
@@ -328,6 +361,7 @@ void CBatchDlg::AddRow(int nRow, const CBatchLine& line)
         m_grid->SetTextMatrix(nRow, 5, line.m_strIpAddress + " ");
         m_grid->SetTextMatrix(nRow, 6, std::to_string(line.m_nTcpPort) + " ");
     }
+    m_grid->SetCellData(nRow, kHiddenCol, line.m_bRead ? 1 : 0);
     m_grid->SetRow(nRow);
 }
 

@@ -28,7 +28,8 @@ public:
     int RunModal();
     // The run itself (the timer's work): false when the batch file cannot be opened.
     bool RunBatch();
-    // A failed row's reason in the progress window.
+    // A failed row's reason in the progress window, under the line's transfer (a read or
+    // a write).
     void OnResultClick(int nRow);
 
     CVSFlexGridX* GetGrid() const { return m_grid; }
@@ -44,9 +45,13 @@ protected:
     void OnOK() override;
     void OnCancel() override;
     void showEvent(QShowEvent* event) override;
+    // Return on a failed status shows its reason.
+    bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
     void OnTimer();
+    // The row's line has failed: its status is a button cell.
+    bool IsFailedRow(int nRow) const;
     // Widens the grid to the sum of its shown columns.
     void FitGridWidth();
     void Finish();

@@ -290,7 +290,10 @@ intptr_t CMainFrame::SendMessage(uint32_t msg, uintptr_t wParam, intptr_t lParam
     case platform::WM_QUERY_CLOSE_PROJECT:
         return OnQueryCloseProject();
     case platform::WM_START_BATCH: {
-        // The batch file of the start or of File Open, run in its dialog.
+        // The batch file of the start or of File Open, run in its dialog, its read lines
+        // starting from the same device either way.
+        if (CVaskoraApp* pApp = GetVaskoraApp())
+            pApp->StartBatchDevice();
         CBatchDlg dlg(g_appState.m_strBatchFile, this);
         dlg.RunModal();
         return 0;

@@ -292,11 +292,22 @@ CVaskoraApp::~CVaskoraApp()
     }
 }
 
+namespace {
+
+// A new project of the type is made without a question: it has support here and needs no
+// engineering file.
+bool MadeUnasked(int nType)
+{
+    return nType != TYPE_QV98 && nType != TYPE_QV108 && CDeviceType::FindSupportVersion(nType, 0) != 0;
+}
+
+} // namespace
+
 int FirstSupportedControllerType()
 {
     constexpr int kNoMatchType = 99;
     for (int type = 0; type < kNoMatchType; ++type)
-        if (CDeviceType::FindSupportVersion(type, 0) != 0)
+        if (MadeUnasked(type))
             return type;
     return -1;
 }
@@ -404,14 +415,6 @@ bool CVaskoraApp::InitInstance(const std::vector<std::string>& args)
             return RefuseCommandLineFile(file, check);
         if (check.nResult == 1) {
             m_strBatchDir = FolderOf(fs::absolute(file).string());
-            m_newDevice.LoadDefaults(-1);
-            // A read line's new project must be one this edition can make (a fresh
-            // settings folder names type 0); the read then takes the device's own type.
-            if (CDeviceType::FindSupportVersion(m_newDevice.m_nType, 0) == 0)
-                if (const int type = FirstSupportedControllerType(); type >= 0) {
-                    m_newDevice.m_nType = type;
-                    m_newDevice.LoadDefaults(type);
-                }
             g_appState.m_bBatchMode = true;
             g_appState.m_bBatchAutoClose = true;
             g_appState.m_strBatchFile = file;
@@ -792,6 +795,17 @@ void CVaskoraApp::OnFileOpen()
 {
     g_appState.m_bOpenAsTemplate = false;
     CWinAppX::OnFileOpen();
+}
+
+void CVaskoraApp::StartBatchDevice()
+{
+    // A fresh settings folder names type 0; the read then takes the device's own type.
+    m_newDevice.LoadDefaults(-1);
+    if (!MadeUnasked(m_newDevice.m_nType))
+        if (const int type = FirstSupportedControllerType(); type >= 0) {
+            m_newDevice.m_nType = type;
+            m_newDevice.LoadDefaults(type);
+        }
 }
 
 CDocument* CVaskoraApp::NewProjectForBatch()

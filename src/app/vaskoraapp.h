@@ -103,7 +103,8 @@ struct SEditionResources
 };
 SEditionResources EditionResources();
 
-// The lowest controller type (below 99) with installed support in this edition; -1 when none.
+// The lowest controller type (below 99) with installed support in this edition whose new
+// project needs no engineering file chosen by hand (none of the QV98 and QV108); -1 when none.
 int FirstSupportedControllerType();
 // Whether an importer of the older tools' files has a device type with its support here
 // (of the types its files hold: ".e80" a QV800 or QV816, ".edw" an FY45, ".edg" a QV98, a
@@ -206,6 +207,13 @@ public:
     void OnNewProject(int nType);
     // The batch run's new project: queued command 33042, File New at once, the new document.
     CDocument* NewProjectForBatch();
+    // Where a batch run's read lines start, whatever the session did before the run (an
+    // import leaves its type as the next new project's): the last device chosen (the
+    // settings' defaults), or, where this edition cannot make that one without asking
+    // (no support, or a QV98 or QV108, whose project wants its engineering file), the
+    // first controller type it can. A read that finds another type hands it on to the
+    // run's next lines.
+    void StartBatchDevice();
     // The language command of an index (question 62546; on Yes the program restarts).
     void OnLanguage(int nIndex);
 

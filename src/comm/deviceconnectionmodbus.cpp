@@ -399,14 +399,18 @@ std::string Formatted(unsigned nId, std::initializer_list<CFormatArg> args)
 
 uint16_t CDeviceConnectionModbus::LineUnit() const
 {
+    return LineUnitFor(static_cast<int16_t>(m_nPortIndex), m_nDevAddress, m_settings.m_nModuleIndex);
+}
+
+uint16_t CDeviceConnectionModbus::LineUnitFor(int portIndex, uint16_t address, int moduleIndex)
+{
     // Port 61 shows no address: the interface leaves 0 there, and the endpoint is addressed
     // as the device itself. Addresses from 2 on are units behind the endpoint that the
     // program sets (the modular family's, the identification's move to 2) or a batch line
     // names; a module of a system is reached by its own address.
-    if (static_cast<int16_t>(m_nPortIndex) == PORT_ETHERNET - 1 && m_settings.m_nModuleIndex < 0 &&
-        m_nDevAddress < kFirstUnitBehindEndpoint)
+    if (portIndex == PORT_ETHERNET - 1 && moduleIndex < 0 && address < kFirstUnitBehindEndpoint)
         return kOwnServerUnit;
-    return m_nDevAddress;
+    return address;
 }
 
 std::string CDeviceConnectionModbus::LineText() const

@@ -145,6 +145,9 @@ public:
     // 61 where an address below 2 of a device that is no module of a system addresses the
     // endpoint as its own server.
     uint16_t LineUnit() const;
+    // The same rule for any Modbus line of the program (the program port too): the unit that
+    // `address` on the zero-based port index reaches; a module index below 0 is none.
+    static uint16_t LineUnitFor(int portIndex, uint16_t address, int moduleIndex);
 
 private:
     // The system's error number of the last failed open (0: none known).

@@ -7,6 +7,7 @@
 #include "appcore/locstring.h"
 #include "appcore/uilibrary.h"
 #include "appcore/waiting.h"
+#include "comm/deviceconnectionmodbus.h"
 #include "comm/tolvane.h"
 #include "devmodel/deviceerror.h"
 #include "platform/progresssink.h"
@@ -125,6 +126,12 @@ void CProgramPort::LogNumber(unsigned id, long number)
     Sink().AppendLog(text + "\n");
 }
 
+uint16_t CProgramPort::LineUnit() const
+{
+    // The port addresses no module of a system: the device connection's rule with none.
+    return CDeviceConnectionModbus::LineUnitFor(static_cast<int16_t>(m_nPortIndex), m_nDevAddress, -1);
+}
+
 int CProgramPort::Open()
 {
     m_settings = g_ModbusPortSettings;
@@ -203,7 +210,7 @@ int32_t CProgramPort::ReadWords(int reg, short* pOut, int count)
     if (!api)
         return -1;
     uint8_t buffer[2 * kMaxWords];
-    const int32_t result = api->Read(m_hPort, m_nDevAddress, reg, count, buffer);
+    const int32_t result = api->Read(m_hPort, LineUnit(), reg, count, buffer);
     if (result == 0)
         GetWords(buffer, count, reinterpret_cast<uint16_t*>(pOut));
     return result;
@@ -218,7 +225,7 @@ int32_t CProgramPort::ReadFloats(int index, float* pOut, int count)
     if (!api)
         return -1;
     uint8_t buffer[4 * kMaxFloats];
-    const int32_t result = api->Read(m_hPort, m_nDevAddress, 0x8000 + 2 * index, 2 * count, buffer);
+    const int32_t result = api->Read(m_hPort, LineUnit(), 0x8000 + 2 * index, 2 * count, buffer);
     if (result == 0)
         for (int i = 0; i < count; ++i) {
             uint16_t w[2];
@@ -238,7 +245,7 @@ int32_t CProgramPort::ReadBytes(int reg, void* pBuffer, int length)
         return -1;
     // The library fills whole words: an odd length reads through a buffer of its own.
     uint8_t buffer[2 * kMaxWords];
-    const int32_t result = api->Read(m_hPort, m_nDevAddress, reg, (length + 1) / 2, buffer);
+    const int32_t result = api->Read(m_hPort, LineUnit(), reg, (length + 1) / 2, buffer);
     if (result == 0)
         std::memcpy(pBuffer, buffer, static_cast<size_t>(length));
     return result;
@@ -253,7 +260,7 @@ int32_t CProgramPort::WriteWords(int reg, const short* pData, int count)
         return -1;
     uint8_t buffer[2 * kMaxWords];
     PutWords(reinterpret_cast<const uint16_t*>(pData), count, buffer);
-    return api->Write(m_hPort, m_nDevAddress, reg, count, buffer);
+    return api->Write(m_hPort, LineUnit(), reg, count, buffer);
 }
 
 int CProgramPort::Exchange(const uint16_t* request, int requestWords, int longest, uint16_t* answer, int& count)
@@ -267,7 +274,7 @@ int CProgramPort::Exchange(const uint16_t* request, int requestWords, int longes
     uint8_t out[2 * kMaxWords] = {}, in[2 * kMaxWords] = {};
     PutWords(request, requestWords, out);
     uint8_t answerCount = 0;
-    const int32_t result = api->BlockReadWrite(m_hPort, m_nDevAddress, kMailboxRegister, longest, kMailboxRegister,
+    const int32_t result = api->BlockReadWrite(m_hPort, LineUnit(), kMailboxRegister, longest, kMailboxRegister,
                                                requestWords, out, in, &answerCount);
     if (result != 0) {
         Close();
@@ -475,7 +482,7 @@ int CProgramPort::ReadStatusWord(short* pStatus)
     PutWords(request, 1, out);
     uint8_t answerCount = 0;
     const int32_t result =
-        api->BlockReadWrite(m_hPort, m_nDevAddress, kMailboxRegister, 1, kMailboxRegister, 1, out, in, &answerCount);
+        api->BlockReadWrite(m_hPort, LineUnit(), kMailboxRegister, 1, kMailboxRegister, 1, out, in, &answerCount);
     if (result != 0) {
         LogNumber(IDS_PROGPORT_DEVICE_ERROR, result);
         return -1;

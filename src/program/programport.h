@@ -80,6 +80,9 @@ public:
     const CProgramSlot* GetDirectory() const { return m_directory; }
     uint16_t GetDevAddress() const { return m_nDevAddress; }
     uint16_t GetPortIndex() const { return m_nPortIndex; }
+    // The unit identifier the requests carry: the device address, except on port 61, where
+    // an address below 2 reaches the endpoint as its own server (as the device connection).
+    uint16_t LineUnit() const;
 
 private:
     // One mailbox exchange: opens, sends `request` and reads up to `longest` words into

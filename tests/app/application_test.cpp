@@ -5,7 +5,9 @@
 #include "common/testpaths.h"
 #include "app/aboutdlg.h"
 #include "app/apputil.h"
+#include "app/batchdlg.h"
 #include "app/branddlg.h"
+#include "app/commsetup.h"
 #include "app/logolayout.h"
 #include "app/mainframe.h"
 #include "app/ownbitmaps.h"
@@ -21,6 +23,8 @@
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
 #include "appcore/versiontext.h"
+#include "comm/emulatorprocess.h"
+#include "comm/tolvane.h"
 #include "common/answermodal.h"
 #include "common/importfixtures.h"
 #include "common/plctool.h"
@@ -50,6 +54,7 @@
 #include "project/deviceselectdlg.h"
 #include "project/projectcore.h"
 #include "project/projectdevice.h"
+#include "project/batchrun.h"
 #include "project/projectids.h"
 #include "project/projecttest.h"
 #include "project/vaskoradoc.h"
@@ -1683,6 +1688,81 @@ TEST_F(ProjectCommands, NewQv108ProjectFromAPlcExportHoldsItsBlocks)
     for (const std::string& text : shown)
         EXPECT_EQ(text.find("TEXT_FB"), std::string::npos) << text;
 }
+
+// A batch read line run from File Open after a QV108 PLC project or a QV98 ".edg" file was
+// imported (and closed unsaved): its new project starts as any batch run's does, not as
+// the import's type, whose project would ask for its file in the middle of the run. The
+// line reads the QV 90 of the emulator through port 62 and saves its project.
+class BatchAfterImport : public ProjectCommands, public ::testing::WithParamInterface<unsigned>
+{
+};
+
+TEST_P(BatchAfterImport, AReadLineAsksForNoFileAndReadsTheDevice)
+{
+    const unsigned nImport = GetParam();
+    SPlcTypesSupported supported;
+    ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+    CEmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << emulator.Error();
+    CMainFrame* pFrame = App().GetMainFrame();
+    importfixtures::SFbFile f;
+    f.blocks = {{2, 7, "Oven.Control.PID_2"}};
+    fs::path file = m_dir / "oven.pro";
+    if (nImport == ID_NEW_PROJECT_16) {
+        f.bPro = false;
+        f.strIdent = "version=1 order=QV98-000-00000-000";
+        f.blocks = {{3, 7, ""}};
+        file = m_dir / "kiln.edg";
+    }
+    std::ofstream(file) << importfixtures::MakeFbFile(f);
+    CTestPlcTool tool(m_dir / "tool");
+    ASSERT_TRUE(tool.Ok());
+    m_prompts.m_files = {file.string()};
+    pFrame->ExecuteCommand(nImport);
+    ProcessEvents();
+    auto* pImported = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pImported, nullptr);
+    ASSERT_EQ(pImported->m_pParamSet->m_Device.m_nType, nImport == ID_NEW_PROJECT_16 ? TYPE_QV98 : TYPE_QV108);
+    m_prompts.m_answers = {CCorePrompts::kIdNo};
+    pFrame->ExecuteCommand(ID_FILE_CLOSE);
+    ProcessEvents();
+    ASSERT_EQ(DocumentCount(), 0u);
+
+    const std::string project = (m_dir / "read.vkt").string();
+    const fs::path job = m_dir / "job.txt";
+    std::ofstream(job) << project << "|62|0|0|1;127.0.0.1;" << emulator.TcpPort() << "|0|0|read\n";
+    m_prompts.m_asked.clear();
+    m_prompts.m_texts.clear();
+    const int nChoicesBefore = m_prompts.m_nFileChoices;
+    std::string status, reason;
+    bool bSeen = false;
+    testutil::AnswerModal<CBatchDlg> answer([&](CBatchDlg& dlg) {
+        bSeen = true;
+        testutil::WaitUntil([&] { return dlg.IsStopped() && dlg.GetDlgItem(IDOK)->isEnabled(); },
+                            testutil::kWaitDeadline);
+        if (dlg.GetGrid()->GetRows() == 2) {
+            status = dlg.GetGrid()->GetTextMatrix(1, 7);
+            reason = dlg.GetGrid()->GetTextMatrix(1, 8);
+        }
+        dlg.GetItem<QPushButton>(IDOK)->click();
+    });
+    EXPECT_EQ(App().OpenDocumentFile(job.c_str()), nullptr) << "a job leaves no document";
+    testutil::WaitUntil([&] { return bSeen && !QApplication::activeModalWidget(); }, testutil::kWaitDeadline);
+    ASSERT_TRUE(bSeen);
+    EXPECT_EQ(m_prompts.m_nFileChoices, nChoicesBefore) << "no file dialog in the middle of the run";
+    EXPECT_TRUE(m_prompts.m_asked.empty());
+    EXPECT_TRUE(m_prompts.m_texts.empty());
+    CLocString done;
+    done.LoadRes(IDS_BATCH_STATUS_DONE);
+    EXPECT_EQ(status, std::string(done)) << reason;
+    EXPECT_TRUE(fs::exists(project));
+    EXPECT_FALSE(emulator.LogLines({"fc 3 reg 200 count 8 "}).empty()) << "the device was read";
+}
+
+INSTANTIATE_TEST_SUITE_P(Imports, BatchAfterImport, ::testing::Values(ID_NEW_PROJECT_40, ID_NEW_PROJECT_16),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return info.param == ID_NEW_PROJECT_40 ? "Qv108PlcProject" : "Qv98Edg";
+                         });
 
 // File > New > QV98 project: the ".edg" file chosen is loaded by the shipped Qv98 server; the
 // new type-16 project holds its blocks under the titles "<n>|Block <n>: <name of the type>",

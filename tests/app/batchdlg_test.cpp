@@ -13,11 +13,15 @@
 #include "mainframetest.h"
 #include "platform/windowrecord.h"
 #include "project/projectids.h"
+#include "ui/dlgitem.h"
+#include "ui/progressdlg.h"
 #include "ui/vsflexgridx.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <fstream>
@@ -188,6 +192,100 @@ TEST_F(BatchDialog, FileOpenRunsTheJobShowsFailuresAndTheProgramStays)
     ASSERT_FALSE(g_appState.m_messageLog.empty());
     EXPECT_EQ(g_appState.m_messageLog.back(), "##############################");
     EXPECT_FALSE(m_emulator.LogLines({"fc 16"}).empty());
+}
+
+// What a person does on a finished run's grid: a click on a failed status, or Return on
+// it, shows that line's reason in the progress window under the line's own transfer; the
+// dialog stays (Return is no OK). A succeeded status and the other cells of a failed row
+// show nothing.
+TEST_F(BatchDialog, AClickOrReturnOnAFailedStatusShowsItsReasonUnderItsTransfer)
+{
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << m_emulator.Error();
+    const std::string project = SavedProject("plant.vkt");
+    // A write that succeeds, then a write and a read that fail their checks (port 9).
+    const std::string job = Job({project + "|" + Tcp(m_emulator.TcpPort()), project + "|9|2|9600|1|0|0",
+                                 Path("read.vkt") + "|9|2|9600|1|0|0|read"});
+    RunJob(job, [&](CBatchDlg& dlg) {
+        WaitForEnd(dlg);
+        CVSFlexGridX& g = *dlg.GetGrid();
+        ASSERT_EQ(g.GetRows(), 4);
+        ASSERT_EQ(g.GetTextMatrix(1, 7), Res(62465));
+        ASSERT_EQ(g.GetTextMatrix(2, 7), Res(62463));
+        ASSERT_EQ(g.GetTextMatrix(3, 7), Res(62463));
+        const auto reset = [&] {
+            m_progress.Close();
+            m_progress.SetLogText(std::string());
+            m_progress.SetTitle(std::string());
+        };
+        const auto click = [&](int nRow, int nCol) {
+            reset();
+            const QRect cell = g.visualItemRect(g.item(nRow, nCol));
+            ASSERT_TRUE(g.viewport()->rect().contains(cell.center())) << "row " << nRow << ", column " << nCol;
+            QTest::mouseClick(g.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+            QApplication::processEvents();
+        };
+        struct SCase
+        {
+            int nRow, nCol;
+            bool bShown;
+            unsigned nTitle; // the progress window's title when shown
+        };
+        const SCase clicks[] = {
+            {1, 7, false, 0}, {2, 0, false, 0}, {2, 7, true, IDS_WRITING_DEVICE}, {3, 7, true, IDS_READING_DEVICE}};
+        for (const SCase& c : clicks) {
+            SCOPED_TRACE("click on row " + std::to_string(c.nRow) + ", column " + std::to_string(c.nCol));
+            click(c.nRow, c.nCol);
+            EXPECT_EQ(m_progress.IsOpen(), c.bShown);
+            if (c.bShown) {
+                EXPECT_EQ(m_progress.GetLog(), Res(63025));
+                EXPECT_EQ(m_progress.GetTitle(), Res(c.nTitle));
+                EXPECT_TRUE(m_progress.IsOkEnabled());
+            } else {
+                EXPECT_EQ(m_progress.GetLog(), "");
+            }
+        }
+        // Return on the failed read's status, with the grid in focus as after the click.
+        for (const int nRow : {3, 1}) {
+            SCOPED_TRACE("Return on row " + std::to_string(nRow));
+            reset();
+            g.setFocus();
+            g.setCurrentCell(nRow, 7);
+            QTest::keyClick(&g, Qt::Key_Return);
+            QApplication::processEvents();
+            EXPECT_EQ(m_progress.IsOpen(), nRow == 3);
+            if (nRow == 3) {
+                EXPECT_EQ(m_progress.GetTitle(), Res(IDS_READING_DEVICE));
+                EXPECT_EQ(m_progress.GetLog(), Res(63025));
+                EXPECT_TRUE(dlg.isVisible()) << "Return on a failed status is no OK";
+            }
+        }
+        // The program's own progress window: it comes over the dialog, which it disables, and
+        // its OK closes it and gives the dialog back.
+        CProgressDlg window;
+        platform::SetProgressSink(0, &window);
+        click(2, 7);
+        platform::SetProgressSink(0, &m_progress);
+        ASSERT_TRUE(window.IsOpen());
+        QDialog* pWnd = window.GetWindow();
+        ASSERT_TRUE(pWnd && pWnd->isVisible());
+        EXPECT_EQ(window.GetLogText(), Res(63025));
+        EXPECT_FALSE(dlg.isEnabled());
+        // A window system lets no input reach a window outside the modal dialog (on X the
+        // reason window over the main window kept its OK out of reach).
+        bool bWithin = false;
+        for (QWidget* p = pWnd; p && !bWithin; p = p->parentWidget())
+            bWithin = p == &dlg;
+        EXPECT_TRUE(bWithin) << "the reason window is outside the modal dialog";
+        QWidget* pOk = GetDlgItem(pWnd, IDC_PROGRESS_OK);
+        ASSERT_NE(pOk, nullptr);
+        ASSERT_TRUE(pOk->isEnabled());
+        QTest::mouseClick(pWnd->windowHandle(), Qt::LeftButton, Qt::NoModifier, pOk->mapTo(pWnd, pOk->rect().center()));
+        QApplication::processEvents();
+        EXPECT_FALSE(window.IsOpen()) << "its OK is out of reach";
+        EXPECT_TRUE(dlg.isEnabled());
+        window.Close();
+        dlg.GetItem<QPushButton>(IDOK)->click();
+    });
 }
 
 TEST_F(BatchDialog, NoCellTextIsCut)

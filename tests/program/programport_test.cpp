@@ -263,6 +263,61 @@ TEST_F(ProgramPortTest, IdentWord2PicksTheRecordVariant)
     EXPECT_EQ(LogCount({"fc 23 reg 8198 ", "answer longer than the read count"}), 1u);
 }
 
+// Two units behind one Modbus TCP endpoint: the program port reaches the unit the device
+// connection reaches with the same settings, so a profile goes where the parameters go.
+// Port 62 sends the address as the unit identifier; port 61 sends 255 (the endpoint as its
+// own server, the first unit here) for an address below 2, and the address from 2 on. The
+// units tell themselves apart by their program record variant (unit 2 has the second track).
+TEST(ProgramPortTcp, EachEthernetPortReachesTheUnitItsInterfaceMeans)
+{
+    struct SRow
+    {
+        int16_t port;
+        int16_t address;
+        int lineUnit;  // the unit identifier on the line
+        int answering; // the emulated unit that answers
+    };
+    const SRow rows[] = {
+        {PORT_ETHERNET_VARIANT, 1, 1, 1}, {PORT_ETHERNET_VARIANT, 2, 2, 2}, {PORT_ETHERNET, 0, 255, 1},
+        {PORT_ETHERNET, 1, 255, 1},       {PORT_ETHERNET, 2, 2, 2},
+    };
+    SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / "Hullan2E.so"));
+    platform::CConsoleProgressSink sink;
+    platform::SetProgressSink(1, &sink);
+    CEmulatorProcess emulator;
+    ASSERT_TRUE(emulator.Start({"--unit", "1:HLM", "--unit", "2:HLM", "--tcp"})) << emulator.Error();
+    emulator.Ok("ident 1 2 1");
+    emulator.Ok("ident 2 2 3");
+    const int formats[3] = {0, 1, 2};
+    for (const SRow& row : rows) {
+        SCOPED_TRACE("port " + std::to_string(row.port) + ", address " + std::to_string(row.address));
+        emulator.Ok("log clear");
+        CModbusPortSettings s;
+        s.m_nPort = row.port;
+        s.m_nAddress = row.address;
+        s.m_dwIpAddress = 0x7F000001u;
+        s.m_nPortAddress = static_cast<uint16_t>(emulator.TcpPort());
+        s.m_lTimeout = 1000;
+        s.m_nRetries = 1;
+        g_ModbusPortSettings = s;
+        CProgramPort port;
+        short status = -1;
+        ASSERT_TRUE(port.ReadDirectory(&status)) << sink.GetLog();
+        EXPECT_EQ(port.GetFormat(), formats[row.answering]);
+        CProfile profile;
+        profile.SetName("Kiln B");
+        ASSERT_EQ(port.WriteProgramHeader(4, profile), 0) << sink.GetLog();
+        const std::vector<std::string> all = emulator.LogLines({"tcp unit "});
+        const std::vector<std::string> mine = emulator.LogLines({"tcp unit " + std::to_string(row.lineUnit) + " "});
+        EXPECT_FALSE(emulator.LogLines({"program request WP program 4"}).empty());
+        EXPECT_FALSE(mine.empty());
+        EXPECT_EQ(mine.size(), all.size()) << "no request to another unit: " << (all.empty() ? "" : all.front());
+    }
+    platform::SetProgressSink(1, nullptr);
+    SetResourceModule(nullptr);
+    g_ModbusPortSettings = CModbusPortSettings();
+}
+
 TEST_F(ProgramPortTest, DirectoryStopsOnAnotherDeviceCode)
 {
     Start("1:Q90S");
