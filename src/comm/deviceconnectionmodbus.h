@@ -184,6 +184,8 @@ private:
     // without one) after the whole project went: 0 done; else the write failed, and the
     // final line says that the device may still be in the mode. kConnOk or kConnFailed.
     int32_t EndConfigMode(int32_t result);
+    // The count of the values the device refused during a write that ends early (62466).
+    void ReportFailedValues() const;
     // The end of a whole-set transfer: the failed values' count or "complete", Close.
     int32_t FinishTransfer();
     // The group of float or 16-bit entries that begins at `first` (see the .cpp).

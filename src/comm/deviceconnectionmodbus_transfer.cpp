@@ -614,9 +614,17 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
 
 int32_t CDeviceConnectionModbus::StopWriting(int32_t code)
 {
+    ReportFailedValues();
     // A device that did not answer in time is not asked again; a connection that went
     // away is made anew once, to leave the configuration mode.
     return EndWriteEarly(true, code == tolvane::kNoAnswer);
+}
+
+void CDeviceConnectionModbus::ReportFailedValues() const
+{
+    // The values the device refused on the way, before the final line.
+    if (m_nFailedValues > 0)
+        Log(IDS_TRANSFER_VALUES_FAILED, {m_nFailedValues});
 }
 
 int32_t CDeviceConnectionModbus::EndConfigMode(int32_t result)
@@ -630,6 +638,7 @@ int32_t CDeviceConnectionModbus::EndConfigMode(int32_t result)
         return StopWriting(result);
     // Refused, or no answer: the device took the project but may still be in the mode.
     Close();
+    ReportFailedValues();
     ReportModeNotLeft();
     return kConnFailed;
 }

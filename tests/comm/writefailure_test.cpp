@@ -44,7 +44,8 @@ struct SFailure
     std::vector<std::string> unit;
     const char* fault; // the emulator's fault command, armed before the write
     EEnd end;
-    bool bBatch = false; // as a batch job's write line
+    bool bBatch = false;         // as a batch job's write line
+    bool bValuesRefused = false; // values refused on the way: their count before the final line
 };
 
 std::ostream& operator<<(std::ostream& out, const SFailure& row)
@@ -178,6 +179,14 @@ TEST_P(WriteFailure, FailsWithOneFinalLineAndLeavesTheConfigurationModeWhereTheD
         EXPECT_EQ(last, Res(63495, {tally.SentText()})) << log;
         break;
     }
+    if (row.bValuesRefused) {
+        // "<n> values could not be transferred.", n above 0.
+        const std::string before = LastLine(log.substr(0, log.rfind(last)));
+        const std::string suffix = Res(62466, {0}).substr(1);
+        ASSERT_GT(before.size(), suffix.size()) << log;
+        EXPECT_EQ(before.compare(before.size() - suffix.size(), suffix.size(), suffix), 0) << log;
+        EXPECT_GT(std::atoi(before.c_str()), 0) << before;
+    }
     if (row.bBatch) {
         EXPECT_NE(batchLog.find(last), std::string::npos) << "the batch log holds the final line\n" << batchLog;
     }
@@ -233,6 +242,9 @@ INSTANTIATE_TEST_SUITE_P(EveryDriver, WriteFailure,
                                                     "fault 1 16 1 once exception 4", EEnd::EntryRefused},
                                            SFailure{"ModbusQ90SResetRefused", ELine::Modbus, TYPE_QV90, kQ90S,
                                                     "fault 1 16 97 once exception 4", EEnd::EndRefused},
+                                           SFailure{"ModbusQ90SRefusedFromTheTenthRequest", ELine::Modbus, TYPE_QV90,
+                                                    kQ90S, "fault 1 16 * always@10 exception 4", EEnd::EndRefused,
+                                                    false, true},
                                            SFailure{"LumoConnectionDropped", ELine::Modbus, TYPE_MRX_E, kLumo,
                                                     "fault 1 16 * once@4 drop", EEnd::PartLeft},
                                            SFailure{"LumoEntryRefused", ELine::Modbus, TYPE_MRX_E, kLumo,
