@@ -261,4 +261,89 @@ INSTANTIATE_TEST_SUITE_P(EveryDriver, WriteFailure,
                                                     "fault 1 16 97 once exception 4", EEnd::EndRefused, true}),
                          [](const ::testing::TestParamInfo<SFailure>& info) { return std::string(info.param.name); });
 
+// The modules of a Sinta system go through the same write: a module whose connection drops
+// leaves its configuration mode without a reset and says how much it took; the system's
+// closing line counts it as failed, and the modules after it are written.
+class SintaWriteFailure : public ProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+        g_transferOptions = CTransferOptions();
+        std::string modules;
+        for (int type : kModules)
+            modules += (modules.empty() ? "" : ",") + std::to_string(type);
+        ASSERT_TRUE(m_emulator.Start({"--sinta", "1:" + std::to_string(TYPE_SN40_C2) + ":" + modules, "--tcp"}))
+            << m_emulator.Error();
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(Device(TYPE_SN40_C2)));
+        m_project.AppendDevice(std::move(slot));
+        m_project.SetCurrentDevice(0);
+        CParamSet& coupler = *m_project.m_pParamSet;
+        for (size_t k = 0; k < kModules.size(); ++k) {
+            const CDeviceType module = Device(kModules[k]);
+            const int i = static_cast<int>(k) + 1;
+            ASSERT_TRUE(
+                coupler.SetValue("ConF_Modl_HWTp", static_cast<float>(coupler.SendOrderCode(module.m_strHwCode)), i));
+            ASSERT_TRUE(coupler.SetValue("ConF_Modl_MAdr", static_cast<float>(i), i));
+            ASSERT_TRUE(coupler.SetValue("ConF_Modl_Aend", static_cast<float>(module.m_nOpVersion), i));
+            m_project.AddDevice(module);
+        }
+        ASSERT_TRUE(coupler.SetValue("ConF_Cplr_MCnt", static_cast<float>(kModules.size())));
+        for (int i = 1; i <= static_cast<int>(kModules.size()); ++i) {
+            m_project.SelectDevice(i, false);
+            ASSERT_EQ(m_project.m_nDevice, i);
+        }
+        m_project.SelectDevice(0, false);
+        // A clean write first: the modules take the options the emulated ones report.
+        m_project.m_bAdapt = true;
+        g_InterfaceSettings = Settings();
+        ASSERT_EQ(m_project.TransferAllModules(true), 0) << m_progress.GetLog();
+        m_project.m_bAdapt = false;
+    }
+    void TearDown() override
+    {
+        m_project.RemoveAllDevices();
+        g_InterfaceSettings = CInterfaceSettings();
+        ProjectTest::TearDown();
+    }
+    CInterfaceSettings Settings() const
+    {
+        CInterfaceSettings s = EmulatorTcpSettings(m_emulator, 1000, 1);
+        s.m_nModuleIndex = 0;
+        return s;
+    }
+
+    const std::vector<int> kModules{TYPE_UJ40, TYPE_UJ41, TYPE_UJ20};
+    CAdaptingProject m_project;
+    CEmulatorProcess m_emulator;
+};
+
+TEST_F(SintaWriteFailure, AModuleWhoseConnectionDropsLeavesItsModeAndSaysWhatItTook)
+{
+    // The second module (unit 3) loses the connection at its fourth value request.
+    m_emulator.Ok("log clear");
+    m_emulator.Ok("fault 3 16 * once@4 drop");
+    m_progress.SetLogText("");
+    g_InterfaceSettings = Settings();
+    EXPECT_EQ(m_project.TransferAllModules(true), -1);
+    m_emulator.Ok("clear");
+    const std::string log = m_progress.GetLog();
+    EXPECT_EQ(LastLine(log), Res(63290, {1, static_cast<int>(kModules.size())})) << log;
+    // The module's part of the log (from "[2] " to "[3] ") ends with what it took.
+    const size_t from = log.find("[2] "), to = log.find("[3] ");
+    ASSERT_NE(from, std::string::npos) << log;
+    ASSERT_NE(to, std::string::npos) << log;
+    const std::string part = log.substr(from, to - from);
+    const std::string head = Res(63490, {"\x01"}).substr(0, Res(63490, {"\x01"}).find('\x01'));
+    EXPECT_EQ(LastLine(part).rfind(head, 0), 0u) << part;
+    EXPECT_EQ(part.find(Res(62240)), std::string::npos) << part;
+    const std::vector<std::string> modes = m_emulator.LogLines({"unit 3 ", "configuration mode"});
+    ASSERT_FALSE(modes.empty()) << "unit 3";
+    EXPECT_NE(modes.back().find("configuration mode left without reset"), std::string::npos) << modes.back();
+    EXPECT_FALSE(m_emulator.LogLines({"unit 4 ", "reset"}).empty()) << "the next module was written";
+}
+
 } // namespace
