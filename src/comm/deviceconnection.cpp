@@ -55,6 +55,42 @@ void CDeviceConnection::ReportStopped(bool bWrite) const
     platform::GetProgressSink(0).AppendLog(text + "\n");
 }
 
+int32_t CDeviceConnection::EndWriteEarly(bool bModeEntered, bool bDeviceSilent)
+{
+    // The device goes back to work with what it has taken so far; no reset applies a
+    // configuration that came only in part. A network line that went away is connected
+    // again by the next request.
+    bool bLeft = !bModeEntered;
+    if (bModeEntered && !bDeviceSilent)
+        bLeft = LeaveWriteMode() == kConnOk;
+    Close();
+    if (m_tally.bStopped) {
+        ReportStopped(true);
+        return kConnFailed;
+    }
+    // A lost server is the project's to report, with what was sent.
+    if (m_pParamSet && m_pParamSet->IsServerLost())
+        return kConnFailed;
+    std::string text;
+    if (m_tally.Nothing())
+        text = FormatResOrId(bLeft ? IDS_CONN_WRITE_FAILED_NOTHING : IDS_CONN_WRITE_FAILED_NOTHING_IN_MODE, {});
+    else
+        text = FormatResOrId(bLeft ? IDS_CONN_WRITE_FAILED_PART : IDS_CONN_WRITE_FAILED_PART_IN_MODE,
+                             {m_tally.SentText()});
+    platform::GetProgressSink(0).AppendLog(text + "\n");
+    return kConnFailed;
+}
+
+void CDeviceConnection::ReportModeNotLeft() const
+{
+    platform::GetProgressSink(0).AppendLog(FormatResOrId(IDS_CONN_CONFIG_MODE_NOT_LEFT, {m_tally.SentText()}) + "\n");
+}
+
+int32_t CDeviceConnection::LeaveWriteMode()
+{
+    return LeaveConfigModeNoReset();
+}
+
 int32_t CDeviceConnection::Close()
 {
     return kConnOk;

@@ -43,6 +43,17 @@ enum : unsigned {
     IDS_CONN_STOPPED_NOTHING = 63460,
     IDS_CONN_STOPPED_PART = 63461,
     IDS_CONN_STOPPED_READ = 63462,
+    // A write that failed after it had begun: with what was sent (a count text), or
+    // before any value; each also when the device may still be in configuration mode.
+    IDS_CONN_WRITE_FAILED_PART = 63490,
+    IDS_CONN_WRITE_FAILED_PART_IN_MODE = 63491,
+    IDS_CONN_WRITE_FAILED_NOTHING = 63492,
+    IDS_CONN_WRITE_FAILED_NOTHING_IN_MODE = 63493,
+    // The device refused to enter the configuration mode: the write sent nothing.
+    IDS_CONN_CONFIG_MODE_REFUSED = 63494,
+    // The whole project went, but the device refused to leave the configuration mode (or
+    // the reset that ends it).
+    IDS_CONN_CONFIG_MODE_NOT_LEFT = 63495,
 };
 
 // The 10-byte request of the list operations.
@@ -93,6 +104,8 @@ public:
     int32_t ReadLockState(int16_t* pState) override;
     int32_t RestoreLock() override;
     virtual bool CanTransfer(const CParamEntry* pEntry, bool bDownload);
+    // Leaves the mode a whole-set write entered, without a reset (see EndWriteEarly).
+    virtual int32_t LeaveWriteMode();
     STransferTally LastTransfer() const override { return m_tally; }
     // Asked between two requests of a whole-set transfer: true when it must stop there,
     // because a stop was asked for (platform::RequestTransferStop) or the set's
@@ -103,6 +116,17 @@ public:
     bool MustStop(CParamSet* pSet);
     // The final line of a transfer stopped on request, from the tally.
     void ReportStopped(bool bWrite) const;
+    // The one ending of a write that cannot go on once it has begun: a stop asked for, a
+    // lost server, a device that refused a request or no longer answers, a lost line.
+    // With bModeEntered the device leaves the mode the write entered without applying
+    // what came only in part (LeaveWriteMode), unless it is silent (bDeviceSilent); a
+    // dropped network connection is made anew once for that, bounded by the line's own
+    // time-outs. The line closes, and the final line says how much was sent (a requested
+    // stop: ReportStopped; a lost server is the project's to report). kConnFailed.
+    int32_t EndWriteEarly(bool bModeEntered, bool bDeviceSilent);
+    // The final line of a write whose device took the whole project but refused to leave
+    // the configuration mode (or the reset that ends it): it may still be in that mode.
+    void ReportModeNotLeft() const;
 
     void SetParamSet(CParamSet* pSet) override { m_pParamSet = pSet; }
     CParamSet* GetParamSet() const { return m_pParamSet; }

@@ -76,6 +76,8 @@ public:
     int32_t ReadEeprom(int32_t address, void* pBuffer, int nCount) override;
     int32_t WriteEeprom(int32_t address, const void* pBuffer, int nCount) override;
     int32_t SendResetCommand() override;
+    // The Qv800 leaves the configuration mode without a reset, the Qv98 its download mode.
+    int32_t LeaveWriteMode() override;
     int32_t SendAccessCode(std::string code) override;
     int32_t ReadLockState(int16_t* pState) override;
     int32_t RestoreLock() override;
@@ -149,6 +151,9 @@ private:
     int32_t CheckBlock(int n, int type, int& next);
     int32_t TextValue(const char* format, uint32_t address, int code, std::string& value);
     int32_t Fail(int32_t code); // 62492 with the code, Close, -1
+    // A write whose device did not take the configuration or download mode (the switch's
+    // result): nothing was sent; Close, the refusal's final line, -1.
+    int32_t ModeRefused(int32_t result);
     // A device error while the line is being reached: 62492 with the code and, for no
     // answer, the port, address and time-out.
     void ReportConnectError(int32_t result) const;

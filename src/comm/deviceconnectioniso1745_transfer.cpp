@@ -278,15 +278,10 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
     int progress = 0;
     // The block counts and the fieldbus words come from the device-library server: once
     // it has gone nothing more is sent, and the device leaves the configuration mode with
-    // what it has taken so far. The project reports the lost server. A stop asked for
-    // ends the write the same way, between two blocks, and says so.
-    auto stopForLostServer = [&]() -> int32_t {
-        if (bConfigEntered)
-            LeaveConfigMode();
-        Close();
-        ReportStopped(true);
-        return kConnFailed;
-    };
+    // what it has taken so far. The project reports the lost server. A stop asked for, a
+    // block the device refuses and a device that no longer answers end the write the same
+    // way, between two blocks, and say how much was sent.
+    auto endEarly = [&](bool bSilent) -> int32_t { return EndWriteEarly(bConfigEntered, bSilent); };
     for (int pass = 1; pass <= 2; ++pass) {
         struct CRun
         {
@@ -319,20 +314,18 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
                 return 0;
             if (run.overflow) {
                 ReportConnMessage(IDS_ISO_DEVICE_ERROR, kConnFailed);
-                Close();
-                return kConnFailed;
+                return endEarly(false);
             }
             if (MustStop(pSet))
-                return stopForLostServer();
+                return endEarly(false);
             int nFloats = run.last ? run.last->GetIsoWriteParam1() : 0;
             int nWords = run.last ? run.last->GetIsoWriteParam2() : 0;
             if (pSet->m_Server.IsBroken())
-                return stopForLostServer();
+                return endEarly(false);
             // Counts from the server beyond the block's buffers are refused, never sent.
             if (nFloats < 0 || nFloats > kBlockValues || nWords < 0 || nWords > kBlockValues) {
                 ReportConnMessage(IDS_ISO_DEVICE_ERROR, kConnFailed);
-                Close();
-                return kConnFailed;
+                return endEarly(false);
             }
             if (run.keep) {
                 // The device's block gives the places of the settings left out; without
@@ -344,8 +337,7 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
                 if (result != 0) {
                     if (result != ostrel::kNoAnswer)
                         ReportConnMessage(IDS_ISO_DEVICE_ERROR, result);
-                    Close();
-                    return kConnFailed;
+                    return endEarly(result == ostrel::kNoAnswer);
                 }
                 for (int i = 0; i < nFloats && i < current.FloatCount(); ++i)
                     if (run.keptFloat[i])
@@ -367,13 +359,9 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
                 m_tally.nValuesDone += run.nEntries;
                 return 0;
             }
-            if (result == ostrel::kNoAnswer) {
-                Close();
-                return kConnFailed;
-            }
-            ReportConnMessage(IDS_ISO_DEVICE_ERROR, result);
-            Close();
-            return kConnFailed;
+            if (result != ostrel::kNoAnswer)
+                ReportConnMessage(IDS_ISO_DEVICE_ERROR, result);
+            return endEarly(result == ostrel::kNoAnswer);
         };
         for (const auto& pe : pSet->m_Entries) {
             CParamEntry& e = *pe;
@@ -425,8 +413,9 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
             if (changed && !run.changed) {
                 run.changed = true;
                 if (run.type == 0 && pass == 1 && !bConfigEntered) {
-                    if (EnterConfigMode() != 0)
-                        return Fail(kConnFailed);
+                    // A device that does not take the configuration mode gets no block.
+                    if (const int32_t entered = EnterConfigMode(); entered != 0)
+                        return ModeRefused(entered);
                     bConfigEntered = true;
                 }
             }
@@ -454,7 +443,7 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
                 const uint32_t words = static_cast<uint32_t>(
                     ex.Call(ECallFn::ValueToFieldbusWords, e.m_bUndefined ? CParamEntry::kNoValue : e.m_nValue));
                 if (pSet->m_Server.IsBroken())
-                    return stopForLostServer();
+                    return endEarly(false);
                 run.words[index] = static_cast<int16_t>(words >> 16);
                 run.words[index + 1] = static_cast<int16_t>(words & 0xFFFF);
                 continue;
@@ -475,7 +464,13 @@ int32_t CDeviceConnectionIso1745::WriteAllBlocks(CParamSet* pSet, CParamSet* pRe
             return kConnFailed;
     }
     if (bConfigEntered) {
-        LeaveConfigMode();
+        // The project went whole; a device that does not leave the mode has not taken it.
+        if (const int32_t left = LeaveConfigMode(); left != 0) {
+            m_tally.nValuesDone = m_tally.nValues;
+            Close();
+            ReportModeNotLeft();
+            return kConnFailed;
+        }
         const CParamEntry* speed = pSet->FindEntry(m_settings.m_bFront ? "c900_32" : "c902_32_iso");
         // An undefined entry names no speed, whatever value it kept.
         const std::optional<int32_t> baud = speed && !speed->m_bUndefined ? SpeedOfCode(speed->m_nValue) : std::nullopt;
@@ -496,19 +491,15 @@ int32_t CDeviceConnectionIso1745::WriteAllSingle(CParamSet* pSet)
 {
     if (CheckBlockChain(pSet) != 0)
         return kConnFailed;
-    if (WriteMode(kCodeDownloadMode, 1) != 0)
-        return Fail(kConnFailed);
+    if (const int32_t entered = WriteMode(kCodeDownloadMode, 1); entered != 0)
+        return ModeRefused(entered);
     for (const auto& pe : pSet->m_Entries) {
         CParamEntry& e = *pe;
         if (!CanTransfer(&e, true))
             continue;
-        if (MustStop(pSet)) {
-            // The device leaves the download mode with what it has taken.
-            WriteMode(kCodeDownloadMode, 0);
-            Close();
-            ReportStopped(true);
-            return kConnFailed;
-        }
+        // The device leaves the download mode with what it has taken.
+        if (MustStop(pSet))
+            return EndWriteEarly(true, false);
         const uint32_t a = static_cast<uint32_t>(e.m_nId);
         int32_t result = 0;
         if (e.m_bString) {
@@ -521,12 +512,33 @@ int32_t CDeviceConnectionIso1745::WriteAllSingle(CParamSet* pSet)
             result = WriteInts(a, &w, 1);
         }
         Sink().StepIt();
-        if (result != 0)
-            return Fail(result);
+        if (result != 0) {
+            ReportConnMessage(IDS_ISO_DEVICE_ERROR, result);
+            return EndWriteEarly(true, result == ostrel::kNoAnswer);
+        }
         ++m_tally.nValuesDone;
     }
-    WriteMode(kCodeDownloadMode, 0);
+    if (WriteMode(kCodeDownloadMode, 0) != 0) {
+        Close();
+        ReportModeNotLeft();
+        return kConnFailed;
+    }
     return kConnOk;
+}
+
+int32_t CDeviceConnectionIso1745::LeaveWriteMode()
+{
+    return IsQv800() ? LeaveConfigModeNoReset() : WriteMode(kCodeDownloadMode, 0);
+}
+
+int32_t CDeviceConnectionIso1745::ModeRefused(int32_t result)
+{
+    // The switch has logged the device's answer; a device that answered with a refusal
+    // is told apart from a silent one.
+    Close();
+    if (result != ostrel::kNoAnswer)
+        ReportConnMessage(IDS_CONN_CONFIG_MODE_REFUSED);
+    return kConnFailed;
 }
 
 int32_t CDeviceConnectionIso1745::CheckBlock(int n, int type, int& next)

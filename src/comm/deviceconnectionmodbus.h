@@ -178,11 +178,17 @@ private:
     // long (-1 otherwise).
     int32_t SendListRequest(const uint8_t* pRequest, int nWriteWords, uint8_t* pAnswer, int nExpectedWords);
     int32_t ReadList(const CListRequest& request, uint8_t* pAnswer, int nExpectedWords);
-    // The end of a write that must stop (its device-library server has gone, or a stop
-    // was asked for): the device leaves the configuration mode without a reset, the line
-    // closes; kConnFailed. A requested stop says so here; the project reports a lost
-    // server.
-    int32_t StopWriting();
+    // The end of a write that cannot go on inside the configuration mode (a stop asked
+    // for, a server gone, a device that no longer answers or a connection that went away:
+    // `code`, the request's result, or 0): EndWriteEarly, the device asked to leave the
+    // mode without a reset unless it did not answer in time. kConnFailed.
+    int32_t StopWriting(int32_t code);
+    // The result of the request that ends the configuration mode (the reset, or the leave
+    // without one) after the whole project went: 0 done; else the write failed, and the
+    // final line says that the device may still be in the mode. kConnOk or kConnFailed.
+    int32_t EndConfigMode(int32_t result);
+    // The count of the values the device refused during a write that ends early (62466).
+    void ReportFailedValues() const;
     // The end of a whole-set transfer: the failed values' count or "complete", Close.
     int32_t FinishTransfer();
     // The group of float or 16-bit entries that begins at `first` (see the .cpp).

@@ -454,11 +454,12 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
     auto& entries = pSet->m_Entries;
     bool bNeedReset = false;
     int progress = 0;
+    // A device that no longer answers, or a connection that went away, ends the write
+    // (StopWriting: the mode is left where the device can still be reached).
     auto noAnswer = [&](int32_t code) {
         if (!tolvane::IsNoAnswer(code))
             return false;
         ReportConnMessage(IDS_CONN_DEVICE_ERROR, code);
-        Close();
         return true;
     };
     auto logFailed = [&](const CParamEntry& t) {
@@ -469,8 +470,14 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
         ++m_nFailedValues;
     };
 
-    if (noAnswer(EnterConfigMode()))
+    // A device that does not take the configuration mode gets no value.
+    if (const int32_t entered = EnterConfigMode(); entered != 0) {
+        ReportConnMessage(IDS_CONN_DEVICE_ERROR, entered);
+        Close();
+        if (!tolvane::IsNoAnswer(entered))
+            ReportConnMessage(IDS_CONN_CONFIG_MODE_REFUSED);
         return kConnFailed;
+    }
     for (size_t i = 0; i < entries.size();) {
         CParamEntry& e = *entries[i];
         if (!CanTransfer(&e, true)) {
@@ -487,7 +494,7 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
         // Between two requests: a stop asked for, or a server gone, ends the write here.
         m_tally.nValuesDone = progress;
         if (MustStop(pSet))
-            return StopWriting();
+            return StopWriting(0);
         if (e.m_bConfig)
             bNeedReset = true;
         if (IsText(e)) {
@@ -496,7 +503,7 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
                 WriteBytes(static_cast<uint32_t>(e.m_nId), bytes.data(), static_cast<int>(bytes.size()));
             Sink().SetPos(++progress);
             if (noAnswer(result))
-                return kConnFailed;
+                return StopWriting(result);
             if (result != 0)
                 ++m_nFailedValues;
             ++i;
@@ -509,7 +516,7 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
             const int32_t result = WriteInts(static_cast<uint32_t>(e.m_nId), words, 2);
             Sink().SetPos(++progress);
             if (noAnswer(result))
-                return kConnFailed;
+                return StopWriting(result);
             if (result != 0)
                 logFailed(e);
             ++i;
@@ -558,7 +565,7 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
                 const size_t at = first + static_cast<size_t>(k);
                 result = sendGroup(at, 1, 1);
                 if (noAnswer(result))
-                    return kConnFailed;
+                    return StopWriting(result);
                 if (result != 0)
                     logFailed(*entries[at]);
             }
@@ -566,21 +573,17 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
             logFailed(head);
             m_nFailedValues += length - 1;
         }
+        if (noAnswer(result))
+            return StopWriting(result);
         progress += length;
         Sink().SetPos(progress);
-        if (noAnswer(result))
-            return kConnFailed;
         i = std::max(i + 1, first + static_cast<size_t>(length));
     }
     m_tally.nValuesDone = m_tally.nValues;
 
     const CDeviceType& d = pSet->m_Device;
-    if (d.m_bIsNpx) {
-        const int32_t result = bNeedReset ? SendResetCommand() : LeaveConfigModeNoReset();
-        if (noAnswer(result))
-            return kConnFailed;
-        return kConnOk;
-    }
+    if (d.m_bIsNpx)
+        return EndConfigMode(bNeedReset ? SendResetCommand() : LeaveConfigModeNoReset());
     if (d.m_bIsHlm) {
         if (WriteScreenLists(pSet) != 0)
             return kConnFailed;
@@ -593,32 +596,50 @@ int32_t CDeviceConnectionModbus::WriteGrouped(CParamSet* pSet, CParamSet* pRefer
                                             static_cast<size_t>(pSet->m_nValueBlockLen)) == 0;
         const int32_t blocks = bSameBlock ? 0 : WriteEepromBlocks(pSet);
         if (blocks < 0)
-            return StopWriting();
+            return StopWriting(0);
         if (blocks > 0)
             bNeedReset = true;
     }
-    if (pReference && !bNeedReset) {
-        if (noAnswer(LeaveConfigModeNoReset()))
-            return kConnFailed;
-    } else {
-        SleepMs(kResetDelayMs);
-        if (noAnswer(SendResetCommand()))
-            return kConnFailed;
-        if (RecheckEepromArea(pSet) == kMustStop) {
-            Close();
-            return kConnFailed;
-        }
+    if (pReference && !bNeedReset)
+        return EndConfigMode(LeaveConfigModeNoReset());
+    SleepMs(kResetDelayMs);
+    if (const int32_t reset = SendResetCommand(); reset != 0)
+        return EndConfigMode(reset);
+    if (RecheckEepromArea(pSet) == kMustStop) {
+        Close();
+        return kConnFailed;
     }
     return kConnOk;
 }
 
-int32_t CDeviceConnectionModbus::StopWriting()
+int32_t CDeviceConnectionModbus::StopWriting(int32_t code)
 {
-    // The device goes back to work with what it has taken so far; no reset applies a
-    // configuration that came only in part.
-    LeaveConfigModeNoReset();
+    ReportFailedValues();
+    // A device that did not answer in time is not asked again; a connection that went
+    // away is made anew once, to leave the configuration mode.
+    return EndWriteEarly(true, code == tolvane::kNoAnswer);
+}
+
+void CDeviceConnectionModbus::ReportFailedValues() const
+{
+    // The values the device refused on the way, before the final line.
+    if (m_nFailedValues > 0)
+        Log(IDS_TRANSFER_VALUES_FAILED, {m_nFailedValues});
+}
+
+int32_t CDeviceConnectionModbus::EndConfigMode(int32_t result)
+{
+    if (result == 0)
+        return kConnOk;
+    ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
+    // The request that ends the mode went with the connection: once more on a new one,
+    // without a reset.
+    if (result == tolvane::kConnectionLost)
+        return StopWriting(result);
+    // Refused, or no answer: the device took the project but may still be in the mode.
     Close();
-    ReportStopped(true);
+    ReportFailedValues();
+    ReportModeNotLeft();
     return kConnFailed;
 }
 
@@ -740,12 +761,11 @@ int32_t CDeviceConnectionModbus::WriteScreenLists(CParamSet* pSet)
         }
         // The stored numbers and the address are the server's answers or nothing is sent.
         if (pSet->m_Server.IsBroken() || MustStop(pSet))
-            return StopWriting();
+            return StopWriting(0);
         const int32_t result = SendDataBlock(kBlockIdWriteMemory, static_cast<uint32_t>(address), words, 2 * n, 2 * n);
         if (tolvane::IsNoAnswer(result)) {
             ReportConnMessage(IDS_CONN_DEVICE_ERROR, result);
-            Close();
-            return kConnFailed;
+            return StopWriting(result);
         }
         if (result != 0) {
             Log(k == 1 ? IDS_SCREENS_WRITE_FAILED_1 : IDS_SCREENS_WRITE_FAILED_2, {result});

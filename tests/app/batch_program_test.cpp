@@ -669,6 +669,101 @@ INSTANTIATE_TEST_SUITE_P(TermHupInt, BatchSignal,
                                            SSignalRow{"ReadSigterm", SIGTERM, true}),
                          [](const ::testing::TestParamInfo<SSignalRow>& info) { return std::string(info.param.name); });
 
+// Mended: a quiet write whose device refused a command or whose connection dropped left the
+// device in its configuration mode, and a refusal passed as success: a dropped Modbus TCP
+// connection ended with "The connection to the device was lost." and the mode entered; a
+// refused entry into the mode was ignored and every value written, a refused reset at the
+// end gave status 0 and "The transfer is complete.". Each now fails the line (status 2)
+// with one final line: a refused entry sends no value; a dropped connection is made anew,
+// the device leaves the mode without a reset, and the line says how much was sent; a
+// refused reset says that the device may still be in its configuration mode.
+struct SRefusalRow
+{
+    const char* name;
+    const char* fault;
+    unsigned nFinal; // the final line's text
+};
+
+std::ostream& operator<<(std::ostream& out, const SRefusalRow& row)
+{
+    return out << row.name;
+}
+
+class BatchWriteFailure : public BatchProgram, public ::testing::WithParamInterface<SRefusalRow>
+{
+};
+
+TEST_P(BatchWriteFailure, FailsTheLineSaysWhatTheDeviceHoldsAndLeavesTheMode)
+{
+    const SRefusalRow& row = GetParam();
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    const fs::path project = m_dir / "p.vkt";
+    const std::string line = project.string() + "|62|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0";
+    WriteJob(m_dir / "read.txt", {line + "|read"});
+    const SRun read = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "read.txt").string()}, kGuard);
+    ASSERT_TRUE(read.bEnded && read.nExitCode == 0) << read.err;
+    tcp.Ok("log clear");
+    tcp.Ok(row.fault);
+    WriteJob(m_dir / "job.txt", {line});
+    fs::remove(m_dir / "VaskBatch.prt");
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard);
+    tcp.Ok("clear");
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nExitCode, 2) << run.err;
+
+    const std::string log = ReadText(m_dir / "VaskBatch.prt");
+    const std::vector<std::string> parts = LogParts(log);
+    ASSERT_EQ(parts.size(), 1u) << log;
+    EXPECT_NE(FindLine(parts[0], Res(62463)), std::string::npos) << "the line failed\n" << log;
+    EXPECT_EQ(log.find(Res(62240)), std::string::npos) << "never \"complete\"\n" << log;
+    // The final line of the transfer, around the count of what was sent.
+    CLocString text;
+    text.FormatRes(row.nFinal, "\x01");
+    const size_t count = text.find('\x01');
+    const std::string head = text.substr(0, count);
+    const std::string tail = count == std::string::npos ? std::string() : text.substr(count + 1);
+    std::string last;
+    std::istringstream lines(parts[0]);
+    for (std::string l; std::getline(lines, l);) {
+        if (!l.empty() && l.back() == '\r')
+            l.pop_back();
+        if (l.size() >= head.size() + tail.size() && l.rfind(head, 0) == 0 &&
+            l.compare(l.size() - tail.size(), tail.size(), tail) == 0)
+            last = l;
+    }
+    ASSERT_FALSE(last.empty()) << text << "\n" << log;
+
+    const std::vector<std::string> writes = tcp.LogLines({" fc 16 "});
+    const std::vector<std::string> modes = tcp.LogLines({"configuration mode"});
+    if (row.nFinal == 63494) {
+        // A refused entry: no value went.
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.size(), 1u) << writes.back();
+        return;
+    }
+    ASSERT_FALSE(modes.empty());
+    if (row.nFinal == 63490) {
+        // Some of the project went: "0 of" would be a failure before any value.
+        EXPECT_EQ(last.find(head + "0 "), std::string::npos) << last;
+        EXPECT_NE(modes.back().find("configuration mode left without reset"), std::string::npos) << modes.back();
+        for (const std::string& l : writes)
+            EXPECT_TRUE(l.find(" reset") == std::string::npos || l.find("without reset") != std::string::npos)
+                << "no reset after a part of the project: " << l;
+        return;
+    }
+    // The whole project went, but the device did not take the reset that ends the mode.
+    EXPECT_EQ(modes.back().find("left"), std::string::npos) << modes.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(DropEntryReset, BatchWriteFailure,
+                         ::testing::Values(SRefusalRow{"ConnectionDroppedMidWrite", "fault 1 16 * once@12 drop", 63490},
+                                           SRefusalRow{"EntryRefused", "fault 1 16 1 once exception 4", 63494},
+                                           SRefusalRow{"ResetRefused", "fault 1 16 97 once exception 4", 63495}),
+                         [](const ::testing::TestParamInfo<SRefusalRow>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // Mended: a batch run killed half-way (SIGKILL, a crash, a power loss) left no batch log
 // at all, as the log was kept in memory and written at exit. Each line's result is in the
 // file as the line ends: every line whose project was saved before the kill (but perhaps

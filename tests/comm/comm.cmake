@@ -33,7 +33,7 @@ add_dependencies(test_comm emulator tolvane ostrel Hullan2E vaskora_devservers v
 set(_commsetup_sources ${CMAKE_CURRENT_LIST_DIR}/commsetup_test.cpp ${CMAKE_CURRENT_LIST_DIR}/emulatorprocess.cpp
     ${CMAKE_CURRENT_LIST_DIR}/transfercommands_test.cpp ${CMAKE_CURRENT_LIST_DIR}/lostserver_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sintasystem_test.cpp ${CMAKE_CURRENT_LIST_DIR}/writeserverdeath_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/transferstop_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/transferstop_test.cpp ${CMAKE_CURRENT_LIST_DIR}/writefailure_test.cpp
     ${CMAKE_SOURCE_DIR}/src/app/commsetup.cpp)
 set(_commsetup_libs vaskora_comm vaskora_project)
 if(NOT VASKORA_CORE_ONLY)

@@ -1018,4 +1018,51 @@ TEST_F(Qv98EndToEnd, AnImportedProjectIsWrittenWithItsPassword)
     EXPECT_EQ(all.find("Secret9"), std::string::npos) << "the password in no line log";
 }
 
+// Mended: a value the Qv98 refused ended the write with the device left in its download
+// mode and nothing said about what it held. The device leaves the download mode, and the
+// final line says how much was sent.
+TEST_F(Qv98EndToEnd, ARefusedValueEndsTheWriteLeavesTheDownloadModeAndSaysWhatWasSent)
+{
+    const std::string edg = Path("line.edg");
+    WriteFile(edg, "engineering 1\nident version=1 order=QV98-000-00000-000\n"
+                   "block 1 type 7\nblock 4 type 12\nvalue PArA_PID1_SP 250\n");
+    ASSERT_TRUE(m_emulator.Start({"--unit", "1:Q98:isocode=Secret9,devcode=7384,engineering=" + edg, "--iso", "9600"}))
+        << m_emulator.Error();
+    m_portMap = std::make_unique<CScopedEnv>("VASKORA_PORT_MAP", EmulatorPortMap(m_emulator).c_str());
+    m_prompts.m_strOpenPath = edg;
+    auto slot = std::make_unique<CProjectDevice>();
+    ASSERT_TRUE(slot->Create(Device(TYPE_QV98)));
+    m_project.AppendDevice(std::move(slot));
+    m_project.SetCurrentDevice(0);
+    CParamSet& set = *m_project.m_pParamSet;
+    ASSERT_TRUE(set.SetValue("PArA_PID1_SP", 123.5f));
+    set.m_strDevicePassword = CPasswordProtect::Pad("Secret9");
+    g_InterfaceSettings = EmulatorIsoSettings();
+    m_prompts.m_nAnswer = CCorePrompts::kIdYes; // the stored password: use it
+    m_project.m_nAnswer = CCorePrompts::kIdYes;
+
+    // Text requests: the access code, the first value, then the second one refused.
+    m_emulator.Ok("fault * 84 * once@3 exception 105");
+    m_emulator.Ok("log clear");
+    EXPECT_EQ(m_project.WriteToDevice(false), -1);
+    m_emulator.Ok("clear");
+    std::string all;
+    for (const auto& l : m_emulator.LogLines({""}))
+        all += l + "\n";
+    ASSERT_EQ(m_emulator.LogLines({"fault exception 105"}).size(), 1u) << all;
+    const std::string log = m_progress.GetLog();
+    EXPECT_EQ(log.find(CLocString().LoadRes(62240)), std::string::npos) << "never \"complete\"\n" << log;
+    const STransferTally tally = m_project.GetDevice(0)->GetConnection()->LastTransfer();
+    EXPECT_EQ(tally.nValuesDone, 1) << log;
+    CLocString text;
+    text.FormatRes(63490, tally.SentText());
+    std::string last = log.substr(0, log.find_last_not_of('\n') + 1);
+    last = last.substr(last.rfind('\n') + 1);
+    EXPECT_EQ(last, std::string(text)) << log;
+    // On, and off again after the refusal.
+    EXPECT_EQ(m_emulator.LogLines({"download mode on ok"}).size(), 1u) << all;
+    EXPECT_EQ(m_emulator.LogLines({"download mode off ok"}).size(), 1u) << all;
+    EXPECT_GT(all.find("download mode off ok"), all.find("fault exception 105")) << all;
+}
+
 } // namespace
