@@ -669,6 +669,74 @@ INSTANTIATE_TEST_SUITE_P(TermHupInt, BatchSignal,
                                            SSignalRow{"ReadSigterm", SIGTERM, true}),
                          [](const ::testing::TestParamInfo<SSignalRow>& info) { return std::string(info.param.name); });
 
+// Mended: a read line whose direction was spelled "READ" (or "Read", "R") wrote the old
+// project over the device, status 0; a number field took what followed its digits ("62abc"
+// was port 62). The first letter reads in either case: the device keeps its value and the
+// project gets it. A number field with something after its digits is refused, the line
+// and the field named, and nothing reaches the device.
+TEST_F(BatchProgram, AReadLineInAnyLetterCaseReadsAndANumberWithJunkIsRefused)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    const fs::path project = m_dir / "p.vkt";
+    const std::string where = "|62|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|";
+    WriteJob(m_dir / "read.txt", {project.string() + where + "read"});
+    const SRun first = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "read.txt").string()}, kGuard);
+    ASSERT_TRUE(first.bEnded && first.nExitCode == 0) << first.err;
+    const std::string before = ReadText(project);
+    for (const char* spelling : {"READ", "Read", "R"}) {
+        SCOPED_TRACE(spelling);
+        // The device's value changes; a read takes it into the project.
+        tcp.Ok("set 1 PArA_Cntr_Pb 77");
+        fs::remove(m_dir / "VaskBatch.prt");
+        std::ofstream(project, std::ios::binary | std::ios::trunc) << before;
+        tcp.Ok("log clear");
+        WriteJob(m_dir / "job.txt", {project.string() + where + spelling});
+        const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard);
+        ASSERT_TRUE(run.bEnded) << run.err;
+        EXPECT_EQ(run.nExitCode, 0) << run.err;
+        EXPECT_TRUE(tcp.LogLines({" fc 16 "}).empty()) << "nothing was written to the device";
+        const std::vector<std::string> value = tcp.Control("get 1 PArA_Cntr_Pb");
+        ASSERT_FALSE(value.empty());
+        EXPECT_EQ(value.front().rfind("ok 77", 0), 0u) << value.front();
+        EXPECT_NE(ReadText(project), before) << "the project took the device's values";
+        tcp.Ok("set 1 PArA_Cntr_Pb 55");
+    }
+
+    // Number fields with something after their digits: each line refused, naming its
+    // field; the device is not asked.
+    const std::string ip = "127.0.0.1;" + std::to_string(tcp.TcpPort());
+    const struct
+    {
+        std::string line;
+        unsigned nMessage;
+    } rows[] = {
+        {project.string() + "|62abc|0|0|1;" + ip + "|0|0|read", 63502},
+        {project.string() + "|62|0|0|1abc;" + ip + "|0|0|read", 63505},
+        {project.string() + "|62|0|0|1;" + ip + "x|0|0|read", 63506},
+        {project.string() + "|62|0|0|1;" + ip + "|1x|0", 63507},
+    };
+    std::vector<std::string> lines;
+    for (const auto& row : rows)
+        lines.push_back(row.line);
+    tcp.Ok("log clear");
+    fs::remove(m_dir / "VaskBatch.prt");
+    WriteJob(m_dir / "job.txt", lines);
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard);
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nExitCode, 2) << run.err;
+    EXPECT_TRUE(tcp.LogLines({" fc "}).empty()) << "no line reached the device";
+    const std::vector<std::string> parts = LogParts(ReadText(m_dir / "VaskBatch.prt"));
+    ASSERT_EQ(parts.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].line);
+        EXPECT_NE(FindLine(parts[i], Res(rows[i].nMessage)), std::string::npos) << parts[i];
+        CLocString failed;
+        failed.FormatRes(63391, (m_dir / "job.txt").string(), static_cast<int>(i + 1), Res(rows[i].nMessage));
+        EXPECT_NE(run.err.find(failed), std::string::npos) << run.err;
+    }
+}
+
 // Mended: a batch run killed half-way (SIGKILL, a crash, a power loss) left no batch log
 // at all, as the log was kept in memory and written at exit. Each line's result is in the
 // file as the line ends: every line whose project was saved before the kill (but perhaps

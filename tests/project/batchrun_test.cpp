@@ -57,7 +57,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SLineCase {"SixSeparatorsWrite", "C:\\p\\a.vkt|1|2|9600|1|0|0", 0, 0, false, 1, 1, 0, "0.0.0.0"},
         SLineCase {"SevenSeparatorsRead", "a.vkt|1|2|9600|1|0|0|read", 0, 0, true, 1, 1, 0, "0.0.0.0"},
-        SLineCase {"UpperCaseReadWrites", "a.vkt|1|2|9600|1|0|0|Read", 0, 0, false, 1, 1, 0, "0.0.0.0"},
+        // Mended: only a lower-case "r" read; "Read", "READ" or "R" wrote the project over
+        // the device. The first letter reads in either case; every other text writes.
+        SLineCase {"CapitalizedReadReads", "a.vkt|1|2|9600|1|0|0|Read", 0, 0, true, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"UpperCaseReadReads", "a.vkt|1|2|9600|1|0|0|READ", 0, 0, true, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"LetterRReads", "a.vkt|61|0|0|1;127.0.0.1|0|0|R", 0, 0, true, 61, 1, 502, "127.0.0.1"},
+        SLineCase {"WriteWordWrites", "a.vkt|1|2|9600|1|0|0|write", 0, 0, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"OtherWordWrites", "a.vkt|1|2|9600|1|0|0|Xread", 0, 0, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"EmptyDirectionWrites", "a.vkt|1|2|9600|1|0|0|", 0, 0, false, 1, 1, 0, "0.0.0.0"},
         SLineCase {"Port9Refused", "a.vkt|9|2|9600|1|0|0", 63025, 1, false, 9, 1, 0, "0.0.0.0"},
         SLineCase {"RelaySimulationAccepted", "a.vkt|19|2|9600|1|0|0", 0, 0, false, 19, 1, 0, "0.0.0.0"},
         SLineCase {"ParityAbove2", "a.vkt|1|3|9600|1|0|0", 63026, 2, false, 1, 1, 0, "0.0.0.0"},
@@ -108,7 +115,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "10.1.2.3"},
         SLineCase {"EthernetAddress255Accepted", "a.vkt|62|0|0|255;10.1.2.3|0|0", 0, 0, false, 62, 255, 502,
                    "10.1.2.3"},
-        SLineCase {"SerialNegativeAddress", "a.vkt|1|2|9600|-1|0|0", 63030, 6, false, 1, -1, 0, "0.0.0.0"}),
+        SLineCase {"SerialNegativeAddress", "a.vkt|1|2|9600|-1|0|0", 63030, 6, false, 1, -1, 0, "0.0.0.0"},
+        // Mended: a number field took whatever followed its digits ("62abc" was port 62).
+        // Such a field is refused, naming it; the notification gets the field's code.
+        SLineCase {"PortWithJunkRefused", "a.vkt|62abc|0|0|1;127.0.0.1|0|0|read", 63502, 1, true, 62, 1, 502,
+                   "127.0.0.1"},
+        SLineCase {"InvalidPortWithJunkNamesTheJunk", "a.vkt|9x|2|9600|1|0|0", 63502, 1, false, 9, 1, 0, "0.0.0.0"},
+        SLineCase {"ParityWithJunkRefused", "a.vkt|1|1x|9600|1|0|0", 63503, 2, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"BaudrateWithJunkRefused", "a.vkt|1|2|9600baud|1|0|0", 63504, 3, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"BaudrateDecimalRefused", "a.vkt|1|2|9600.5|1|0|0", 63504, 3, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"SerialAddressWithJunkRefused", "a.vkt|1|2|9600|1abc|0|0", 63505, 6, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"EthernetAddressWithJunkRefused", "a.vkt|61|0|0|1abc;127.0.0.1;5020|0|0", 63505, 6, false, 61, 1,
+                   5020, "127.0.0.1"},
+        SLineCase {"TcpPortWithJunkRefused", "a.vkt|62|0|0|1;127.0.0.1;502x|0|0", 63506, 5, false, 62, 1, 502,
+                   "127.0.0.1"},
+        SLineCase {"ComParaWithJunkRefused", "a.vkt|1|2|9600|1|1x|0", 63507, 63447, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"XcorrParaWithJunkRefused", "a.vkt|1|2|9600|1|0|0y|read", 63508, 63448, true, 1, 1, 0,
+                   "0.0.0.0"},
+        // The first field in the table's order is named.
+        SLineCase {"FirstFieldWithJunkNamed", "a.vkt|1|0x|9600|1y|0|0", 63503, 2, false, 1, 1, 0, "0.0.0.0"},
+        // Blanks around the digits are no junk.
+        SLineCase {"BlanksAroundNumbersAccepted", "a.vkt| 62 | 0 | 0 | 1 ;127.0.0.1; 5020 | 1 | 0 |read", 0, 0,
+                   true, 62, 1, 5020, "127.0.0.1"}),
     [](const ::testing::TestParamInfo<SLineCase>& info) { return std::string(info.param.name); });
 
 TEST(BatchLine, HugeNumbersSaturateInsteadOfWrapping)
