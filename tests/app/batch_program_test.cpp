@@ -34,6 +34,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -79,10 +80,11 @@ struct SRun
 // after the time-out (a hang guard). `whileRunning` is called every few milliseconds with
 // the process id while the program runs (a test may signal it). Without bFreshSettings
 // the settings are those of a user who worked with a Q90S before. `extraEnv` sets ("NAME=value")
-// or removes ("!NAME") variables of the program's environment.
+// or removes ("!NAME") variables of the program's environment. With `stderrFd` (0 or
+// more) stderr goes there in place of the file.
 SRun RunProgram(const fs::path& dir, const std::vector<std::string>& args, std::chrono::seconds timeout,
                 bool bFreshSettings = false, const std::function<void(pid_t)>& whileRunning = nullptr,
-                const std::vector<std::string>& extraEnv = {})
+                const std::vector<std::string>& extraEnv = {}, int stderrFd = -1)
 {
     SRun run;
     const fs::path configDir = dir / "config";
@@ -117,7 +119,10 @@ SRun RunProgram(const fs::path& dir, const std::vector<std::string>& args, std::
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (stderrFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -668,6 +673,38 @@ INSTANTIATE_TEST_SUITE_P(TermHupInt, BatchSignal,
                                            SSignalRow{"WriteSigint", SIGINT, false},
                                            SSignalRow{"ReadSigterm", SIGTERM, true}),
                          [](const ::testing::TestParamInfo<SSignalRow>& info) { return std::string(info.param.name); });
+
+// Mended: with stderr going into a pipe whose reader had gone (`2>&1 | head -n 1`, a log
+// collector that ended), the run died of SIGPIPE (status 141) when it reported its first
+// failed line: the next lines never ran and no batch log was written. stderr is only a
+// copy: every line runs and the log is written.
+TEST_F(BatchProgram, AClosedStderrPipeEndsNoLine)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    const fs::path good = m_dir / "good.vkt";
+    const std::string eth = "|62|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read";
+    // The first line fails (no such port) and is reported on stderr; two more follow.
+    WriteJob(m_dir / "job.txt", {(m_dir / "bad.vkt").string() + "|99|0|0|1|0|0", good.string() + eth,
+                                 (m_dir / "bad2.vkt").string() + "|9|0|0|1|0|0"});
+    int pipeFds[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    ::close(pipeFds[0]); // the reader is gone before the first line
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard, false,
+                                nullptr, {}, pipeFds[1]);
+    ::close(pipeFds[1]);
+    ASSERT_TRUE(run.bEnded);
+    EXPECT_EQ(run.nSignal, 0) << "not ended by SIGPIPE";
+    EXPECT_EQ(run.nExitCode, 2) << "two lines failed";
+    EXPECT_EQ(SavedDeviceType(good), 2) << "the line after the first failure ran";
+    const std::string log = ReadText(m_dir / "VaskBatch.prt");
+    const std::vector<std::string> parts = LogParts(log);
+    ASSERT_EQ(parts.size(), 3u) << log;
+    EXPECT_NE(parts[0].find(Res(63025)), std::string::npos) << parts[0];
+    EXPECT_NE(FindLine(parts[1], Res(62465)), std::string::npos) << parts[1];
+    EXPECT_NE(parts[2].find(Res(63025)), std::string::npos) << parts[2];
+    EXPECT_NE(log.find("##############################\r\n"), std::string::npos) << log;
+}
 
 // Mended: a read line whose direction was spelled "READ" (or "Read", "R") wrote the old
 // project over the device, status 0; a number field took what followed its digits ("62abc"
