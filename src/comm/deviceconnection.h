@@ -103,6 +103,10 @@ public:
     bool MustStop(CParamSet* pSet);
     // The final line of a transfer stopped on request, from the tally.
     void ReportStopped(bool bWrite) const;
+    // Asked while the line is being reached (the open, a speed search, the identification):
+    // true when a stop was asked for. Nothing has been sent then: the progress log says so
+    // and the stop is marked as one before sending.
+    bool StoppedBeforeSending() const;
 
     void SetParamSet(CParamSet* pSet) override { m_pParamSet = pSet; }
     CParamSet* GetParamSet() const { return m_pParamSet; }

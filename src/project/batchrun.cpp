@@ -369,6 +369,21 @@ void CBatchRun::Fail(int nRow, unsigned nMessage, const std::string& hidden)
     m_host.Report(report);
 }
 
+bool CBatchRun::StoppedBeforeTransfer(int nRow, const CBatchLine& line)
+{
+    const int nSignal = platform::TransferStopSignal();
+    if (nSignal == 0)
+        return false;
+    m_bStop = true;
+    CLocString stopped;
+    stopped.FormatRes(line.m_bRead ? IDS_BATCH_READ_STOPPED : IDS_BATCH_WRITE_STOPPED_NOTHING_SENT, m_nLines,
+                      line.m_strPath, nSignal);
+    Fail(nRow, IDS_BATCH_STATUS_FAILED, stopped);
+    m_host.Log(Text(IDS_BATCH_STATUS_FAILED));
+    m_host.Log(stopped);
+    return true;
+}
+
 void CBatchRun::RunLine(const std::string& text, int nRow)
 {
     CBatchLine line;
@@ -388,6 +403,8 @@ void CBatchRun::RunLine(const std::string& text, int nRow)
         return;
     }
     m_host.Wait(kWaitMs);
+    if (StoppedBeforeTransfer(nRow, line))
+        return;
     const bool bDocument = line.m_bRead ? m_host.NewProject() : m_host.OpenProject(line.m_strPath);
     if (!bDocument) {
         const unsigned nError = line.m_bRead ? IDS_BATCH_NO_NEW_PROJECT : IDS_BATCH_NO_PROJECT;
@@ -397,6 +414,8 @@ void CBatchRun::RunLine(const std::string& text, int nRow)
         return;
     }
     m_host.Wait(kWaitMs);
+    if (StoppedBeforeTransfer(nRow, line))
+        return;
     m_host.ApplyInterface(line);
     // Each line is judged by what its command returns; the log holds this line's texts
     // alone, for the hidden column.
@@ -420,9 +439,13 @@ void CBatchRun::RunLine(const std::string& text, int nRow)
         m_host.Log(Text(IDS_BATCH_STATUS_FAILED));
         m_host.Log(hidden);
         if (nStopSignal != 0) {
+            // A write that the stop ended before it sent anything (while the device was
+            // being reached, or before its first block) left the device as it was.
+            const unsigned nStopped = line.m_bRead                          ? IDS_BATCH_READ_STOPPED
+                                      : platform::WasStoppedBeforeSending() ? IDS_BATCH_WRITE_STOPPED_NOTHING_SENT
+                                                                            : IDS_BATCH_WRITE_STOPPED;
             CLocString stopped;
-            stopped.FormatRes(line.m_bRead ? IDS_BATCH_READ_STOPPED : IDS_BATCH_WRITE_STOPPED, m_nLines, line.m_strPath,
-                              nStopSignal);
+            stopped.FormatRes(nStopped, m_nLines, line.m_strPath, nStopSignal);
             m_host.Log(stopped);
             m_host.Report(stopped);
         }
@@ -431,6 +454,15 @@ void CBatchRun::RunLine(const std::string& text, int nRow)
     if (!line.m_bRead) {
         m_host.SetStatus(nRow, Text(IDS_BATCH_STATUS_DONE), false, {});
         m_host.Log(last);
+        return;
+    }
+    if (nStopSignal != 0) {
+        // The read was done, but the run is to end: its project is not saved.
+        CLocString hidden;
+        hidden.FormatRes(IDS_BATCH_READ_NOT_SAVED_STOPPED, m_nLines, line.m_strPath, nStopSignal);
+        Fail(nRow, IDS_BATCH_NOT_SAVED, hidden);
+        m_host.Log(Text(IDS_BATCH_STATUS_FAILED));
+        m_host.Log(hidden);
         return;
     }
     if (m_host.SaveProject(line.m_strPath)) {

@@ -49,6 +49,10 @@ enum : unsigned {
     // A line whose transfer a signal stopped: a write, a read.
     IDS_BATCH_WRITE_STOPPED = 63468,
     IDS_BATCH_READ_STOPPED = 63469,
+    // A line that a signal stopped before its write sent anything; a read line done, but
+    // stopped before its project was saved.
+    IDS_BATCH_WRITE_STOPPED_NOTHING_SENT = 63500,
+    IDS_BATCH_READ_NOT_SAVED_STOPPED = 63501,
     // A number field with something after its digits ("62abc"): port, parity, baud rate,
     // address, TCP port, and the two download switches.
     IDS_BATCH_PORT_NOT_A_NUMBER = 63502,
@@ -174,6 +178,9 @@ private:
     unsigned CheckProjectPath(const CBatchLine& line, std::string* pText) const;
     // Marks the row failed and counts it; the reason goes to the log and is reported.
     void Fail(int nRow, unsigned nMessage, const std::string& hidden);
+    // A stop (a signal to a quiet run) that came before the line's transfer: the line is
+    // failed as stopped with nothing sent, and no further line runs. False without one.
+    bool StoppedBeforeTransfer(int nRow, const CBatchLine& line);
 
     std::string m_strPath;
     // The line of the file being run (counted from 1, comments and empty lines included).

@@ -20,17 +20,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <functional>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
-#include <sstream>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -672,6 +674,129 @@ INSTANTIATE_TEST_SUITE_P(TermHupInt, BatchSignal,
                                            SSignalRow{"WriteSighup", SIGHUP, false},
                                            SSignalRow{"WriteSigint", SIGINT, false},
                                            SSignalRow{"ReadSigterm", SIGTERM, true}),
+                         [](const ::testing::TestParamInfo<SSignalRow>& info) { return std::string(info.param.name); });
+
+// A Modbus TCP device that takes the connection and every request but never answers: a
+// listening socket on loopback. Poll() takes the connection and reads what came; true once a
+// request has come.
+class CSilentTcpDevice
+{
+public:
+    CSilentTcpDevice()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(m_listen, 8) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            return;
+        m_nPort = ntohs(addr.sin_port);
+    }
+    ~CSilentTcpDevice()
+    {
+        for (const int fd : m_peers)
+            ::close(fd);
+        if (m_listen >= 0)
+            ::close(m_listen);
+    }
+    CSilentTcpDevice(const CSilentTcpDevice&) = delete;
+    CSilentTcpDevice& operator=(const CSilentTcpDevice&) = delete;
+    int Port() const { return m_nPort; }
+    bool Poll()
+    {
+        for (int fd; (fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;)
+            m_peers.push_back(fd);
+        char buffer[256];
+        for (const int fd : m_peers)
+            while (::read(fd, buffer, sizeof buffer) > 0)
+                m_bRequest = true;
+        return m_bRequest;
+    }
+
+private:
+    int m_listen = -1;
+    int m_nPort = 0;
+    std::vector<int> m_peers;
+    bool m_bRequest = false;
+};
+
+// Mended: a signal while a quiet run waited for a silent device ended the run only after
+// the identification's retries (17 s over Modbus TCP), with "ended by signal" and no word
+// about the line. A stop ends the wait at once: the run ends within 2 s of the signal, with
+// status 128 + the signal, and the line is named as stopped before anything was sent (a
+// write says nothing of a device that may hold part of the project; a read that nothing
+// was saved).
+class BatchSignalSilent : public BatchProgram, public ::testing::WithParamInterface<SSignalRow>
+{
+};
+
+TEST_P(BatchSignalSilent, AWaitForASilentDeviceEndsAtTheSignalWithTheLineNamed)
+{
+    const SSignalRow& row = GetParam();
+    const fs::path project = m_dir / "p.vkt";
+    if (!row.bRead) {
+        // The project to write: read from a device that answers.
+        CEmulatorProcess tcp;
+        ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+        WriteJob(m_dir / "read.txt",
+                 {project.string() + "|61|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read"});
+        const SRun read = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "read.txt").string()}, kGuard);
+        ASSERT_TRUE(read.bEnded && read.nExitCode == 0) << read.err;
+        fs::remove(m_dir / "VaskBatch.prt");
+    }
+    CSilentTcpDevice silent;
+    ASSERT_NE(silent.Port(), 0);
+    const std::string line = project.string() + "|61|0|0|1;127.0.0.1;" + std::to_string(silent.Port()) + "|0|0";
+    const std::string other =
+        (m_dir / "q.vkt").string() + "|61|0|0|1;127.0.0.1;" + std::to_string(silent.Port()) + "|0|0|read";
+    // The second line must not run.
+    WriteJob(m_dir / "job.txt", {line + (row.bRead ? "|read" : ""), other});
+    std::chrono::steady_clock::time_point signalled;
+    bool bSent = false;
+    const SRun run =
+        RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard, false, [&](pid_t pid) {
+            // Once the program's first request has come, it waits for the answer.
+            if (!bSent && silent.Poll()) {
+                bSent = true;
+                signalled = std::chrono::steady_clock::now();
+                kill(pid, row.signal);
+            }
+        });
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(bSent) << "no request reached the silent device\n" << run.err;
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_LT(ended - signalled, std::chrono::seconds(2))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(ended - signalled).count() << " ms\n"
+        << run.err;
+    EXPECT_EQ(run.nSignal, 0) << "it ended through its handler";
+    EXPECT_EQ(run.nExitCode, 128 + row.signal) << run.err;
+
+    const std::string log = ReadText(m_dir / "VaskBatch.prt");
+    EXPECT_EQ(LogParts(log).size(), 1u) << "no further line ran\n" << log;
+    CLocString stopped;
+    stopped.FormatRes(row.bRead ? 63469 : 63500, 1, project.string(), row.signal);
+    const size_t at = FindLine(log, stopped);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_NE(run.err.find(stopped), std::string::npos) << run.err;
+    CLocString endedBySignal;
+    endedBySignal.FormatRes(63304, row.signal);
+    EXPECT_GT(log.find(endedBySignal), at) << "the run ends after the line said what became of it\n" << log;
+    // Nothing was sent: no word of a device that may hold part of the project.
+    CLocString part;
+    part.FormatRes(63468, 1, project.string(), row.signal);
+    EXPECT_EQ(log.find(part), std::string::npos) << log;
+    const std::string mayHold = Res(63461);
+    EXPECT_EQ(log.find(mayHold.substr(mayHold.find(';'))), std::string::npos) << log;
+    if (row.bRead) {
+        EXPECT_FALSE(fs::exists(project)) << "nothing was saved";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TermHup, BatchSignalSilent,
+                         ::testing::Values(SSignalRow{"WriteSigterm", SIGTERM, false},
+                                           SSignalRow{"ReadSighup", SIGHUP, true}),
                          [](const ::testing::TestParamInfo<SSignalRow>& info) { return std::string(info.param.name); });
 
 // Mended: with stderr going into a pipe whose reader had gone (`2>&1 | head -n 1`, a log

@@ -3,6 +3,7 @@
 // of whole files through a host that records what the run asks of the program.
 #include "comm/batchinterface.h"
 #include "comm/interfacesettings.h"
+#include "platform/transferstop.h"
 #include "project/batchfile.h"
 #include "project/batchrun.h"
 #include "projecttest.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
@@ -243,6 +245,8 @@ public:
     int Transfer(const char* what)
     {
         calls.push_back(what);
+        if (onTransfer)
+            onTransfer();
         STransfer t = transfers.empty() ? STransfer {} : transfers.front();
         if (!transfers.empty())
             transfers.erase(transfers.begin());
@@ -256,7 +260,7 @@ public:
     std::set<std::string> unopenable;
     bool bNewWorks = true, bSaveWorks = true;
     std::vector<STransfer> transfers;
-    std::function<void()> onWait;
+    std::function<void()> onWait, onTransfer;
     std::vector<std::string> calls, log, reports;
     std::vector<size_t> lineEnds;
     std::vector<long long> ports;
@@ -460,6 +464,93 @@ TEST_F(BatchRunTest, StopEndsAfterTheCurrentLine)
     EXPECT_EQ(run.Failures(), 1);
     EXPECT_EQ(run.LastResultCode(), 12);
 }
+
+// Mended: a signal to a quiet run said of every stopped write that the device may hold
+// part of the project, also when nothing had been sent (a stop while the device was being
+// reached, or before the transfer), and a read done before the signal was saved or not
+// without a word. The stopped line says what reached the device: nothing (before the
+// transfer, or a transfer stopped before sending), part of the project, or for a read
+// done before the stop that its project was not saved. No further line runs.
+struct SStopCase
+{
+    const char* name;
+    bool bRead;
+    bool bStopBeforeTransfer; // the signal comes during the line's waits
+    int nTransferResult;
+    bool bNothingSent; // the transfer stopped before it sent anything
+    unsigned nText;    // the line's closing text
+    const char* calls; // what the run asked of the program for the line
+    long nCode;        // the notification's result code
+};
+
+std::ostream& operator<<(std::ostream& os, const SStopCase& c)
+{
+    return os << c.name;
+}
+
+class BatchRunStop : public BatchRunTest, public ::testing::WithParamInterface<SStopCase>
+{
+protected:
+    void TearDown() override
+    {
+        platform::ClearTransferStop();
+        BatchRunTest::TearDown();
+    }
+};
+
+TEST_P(BatchRunStop, TheStoppedLineSaysWhatReachedTheDevice)
+{
+    const SStopCase& c = GetParam();
+    platform::ClearTransferStop();
+    CBatchRun run(m_host);
+    if (c.bStopBeforeTransfer)
+        m_host.onWait = [] { platform::RequestTransferStop(SIGTERM); };
+    m_host.onTransfer = [&c] {
+        platform::RequestTransferStop(SIGTERM);
+        if (c.bNothingSent)
+            platform::MarkStoppedBeforeSending();
+    };
+    m_host.transfers = {{c.nTransferResult, "stopped\n"}};
+    const std::string direction = c.bRead ? "|read" : "";
+    ASSERT_TRUE(run.Run(Job(Path("a.vkt") + "|1|2|9600|1|0|0" + direction + "\n" + Path("b.vkt") + "|1|2|9600|1|0|0" +
+                            direction + "\n")));
+    EXPECT_EQ(m_host.rows.size(), 1u) << "no further line ran";
+    std::string calls;
+    for (const std::string& call : m_host.calls)
+        calls += (calls.empty() ? "" : ",") + call.substr(0, call.find(' '));
+    EXPECT_EQ(calls, c.calls);
+    CLocString text;
+    text.FormatRes(c.nText, 1, Path("a.vkt"), static_cast<int>(SIGTERM));
+    ASSERT_FALSE(m_host.log.empty());
+    EXPECT_EQ(m_host.log.back(), std::string(text));
+    EXPECT_TRUE(m_host.failed[1]);
+    EXPECT_EQ(run.Failures(), 1);
+    EXPECT_EQ(run.LastResultCode(), c.nCode);
+    const bool bReported = std::any_of(m_host.reports.begin(), m_host.reports.end(),
+                                       [&](const std::string& r) { return r.find(text) != std::string::npos; });
+    EXPECT_TRUE(bReported) << "said to whoever started the run";
+    // A write that sent nothing says nothing of a device holding part of the project.
+    if (c.nText != IDS_BATCH_WRITE_STOPPED) {
+        CLocString part;
+        part.FormatRes(IDS_BATCH_WRITE_STOPPED, 1, Path("a.vkt"), static_cast<int>(SIGTERM));
+        EXPECT_EQ(std::find(m_host.log.begin(), m_host.log.end(), std::string(part)), m_host.log.end());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchRunStop,
+                         ::testing::Values(SStopCase{"WriteStoppedBeforeItsTransfer", false, true, 0, false,
+                                                     IDS_BATCH_WRITE_STOPPED_NOTHING_SENT, "", 12},
+                                           SStopCase{"ReadStoppedBeforeItsTransfer", true, true, 0, false,
+                                                     IDS_BATCH_READ_STOPPED, "", 12},
+                                           SStopCase{"WriteStoppedBeforeSending", false, false, -1, true,
+                                                     IDS_BATCH_WRITE_STOPPED_NOTHING_SENT, "open,write", 12},
+                                           SStopCase{"WriteStoppedAfterPartOfTheProject", false, false, -1, false,
+                                                     IDS_BATCH_WRITE_STOPPED, "open,write", 12},
+                                           SStopCase{"ReadStoppedInItsTransfer", true, false, -1, false,
+                                                     IDS_BATCH_READ_STOPPED, "new,read", 12},
+                                           SStopCase{"ReadDoneButStoppedBeforeItsSave", true, false, 0, false,
+                                                     IDS_BATCH_READ_NOT_SAVED_STOPPED, "new,read", 11}),
+                         [](const ::testing::TestParamInfo<SStopCase>& info) { return std::string(info.param.name); });
 
 // ---- the batch file as a file ------------------------------------------------------------
 
