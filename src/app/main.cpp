@@ -44,6 +44,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +177,19 @@ void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& m
 
 int main(int argc, char** argv)
 {
+    // stderr (or stdout) may be a pipe whose reader has gone (`2>&1 | head -n 1`, a log
+    // collector that ended): what goes there is only a copy of what the batch log and the
+    // windows hold, so a write there fails with EPIPE, which nobody looks at, instead of
+    // ending the program half-way through a job. Children start with the default again
+    // (platform/process.cpp, the mail client's start).
+    {
+        struct sigaction ignore
+        {
+        };
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        ::sigaction(SIGPIPE, &ignore, nullptr);
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("Orvandel %s\n", VASKORA_VERSION_TEXT);

@@ -90,11 +90,11 @@ void CQuitRequest::OnSignalPipe()
         if (nSignal == 0)
             nSignal = static_cast<unsigned char>(buf[0]);
     // A quiet batch run waits for nothing; a quiet start without one ends at once anyway.
-    // Only a transfer that runs is let stop first, at its next block boundary, so that the
-    // device is not left half-written in its configuration mode: the batch run ends once
-    // the line has said what became of it.
+    // A line that runs is let stop first (its waits for the device end at the stop, a
+    // transfer at its next block boundary, so that the device is not left half-written in
+    // its configuration mode): the batch run ends once the line has said what became of it.
     if (g_appState.m_bQuiet && g_appState.m_bBatchMode && m_quietEnd && nSignal > 0) {
-        if (platform::IsTransferRunning() || platform::WasTransferStopped()) {
+        if (platform::IsStopOnSignal() || platform::IsTransferRunning() || platform::WasTransferStopped()) {
             platform::RequestTransferStop(nSignal);
             return;
         }

@@ -34,9 +34,9 @@ public:
     // Tries a kept request again (after the start-up, whose dialogs may have held it).
     void Resume();
     // A quiet batch run waits for nothing: a signal then goes to this handler at once
-    // (from whatever loop dispatches it), which ends the process; only a transfer that
-    // runs is asked to stop first (platform::RequestTransferStop), and the batch run ends
-    // after its line. Without a handler, or when the run is not a quiet batch run, a
+    // (from whatever loop dispatches it), which ends the process; only a line that runs
+    // (platform::IsStopOnSignal) is asked to stop first (platform::RequestTransferStop),
+    // and the batch run ends after that line. Without a handler, or when the run is not a quiet batch run, a
     // signal is a request as above.
     using QuietEnd = std::function<void(int nSignal)>;
     void SetQuietEnd(QuietEnd handler) { m_quietEnd = std::move(handler); }

@@ -52,6 +52,8 @@ void CDeviceConnection::ReportStopped(bool bWrite) const
         text = FormatResOrId(IDS_CONN_STOPPED_NOTHING, {});
     else
         text = FormatResOrId(IDS_CONN_STOPPED_PART, {m_tally.SentText()});
+    if (bWrite && m_tally.Nothing())
+        platform::MarkStoppedBeforeSending();
     platform::GetProgressSink(0).AppendLog(text + "\n");
 }
 
@@ -89,6 +91,16 @@ void CDeviceConnection::ReportModeNotLeft() const
 int32_t CDeviceConnection::LeaveWriteMode()
 {
     return LeaveConfigModeNoReset();
+}
+
+bool CDeviceConnection::StoppedBeforeSending() const
+{
+    if (!platform::IsTransferStopRequested())
+        return false;
+    platform::MarkTransferStopped();
+    platform::MarkStoppedBeforeSending();
+    platform::GetProgressSink(0).AppendLog(FormatResOrId(IDS_CONN_STOPPED_NOTHING, {}) + "\n");
+    return true;
 }
 
 int32_t CDeviceConnection::Close()

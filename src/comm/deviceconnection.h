@@ -127,6 +127,10 @@ public:
     // The final line of a write whose device took the whole project but refused to leave
     // the configuration mode (or the reset that ends it): it may still be in that mode.
     void ReportModeNotLeft() const;
+    // Asked while the line is being reached (the open, a speed search, the identification):
+    // true when a stop was asked for. Nothing has been sent then: the progress log says so
+    // and the stop is marked as one before sending.
+    bool StoppedBeforeSending() const;
 
     void SetParamSet(CParamSet* pSet) override { m_pParamSet = pSet; }
     CParamSet* GetParamSet() const { return m_pParamSet; }

@@ -14,6 +14,7 @@
 #include "platform/numtext.h"
 #include "platform/progresssink.h"
 #include "platform/pump.h"
+#include "platform/transferstop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -309,8 +310,10 @@ int32_t CDeviceConnectionIso1745::Open()
         api->SelectFront(m_nPortIndex);
     if (IsQv800()) {
         const int32_t found = SearchSpeed();
-        if (found != 0)
+        if (found != 0) {
+            StoppedBeforeSending();
             return found;
+        }
     }
     m_settings.Save(m_settings.m_bFront ? "Settings\\Iso1745\\Front" : "Settings\\Iso1745\\Bus");
     g_InterfaceSettings.m_lBaudrate = m_settings.m_lBaudrate;
@@ -466,15 +469,21 @@ void CDeviceConnectionIso1745::ReportConnectError(int32_t result) const
 
 bool CDeviceConnectionIso1745::BeginWait()
 {
-    // Only a person can cancel: a batch run, a worker or a call without the window waits
-    // as the library does.
-    if (m_bWaiting || !platform::IsGuiThread() || g_appState.m_bBatchMode || !Sink().IsOpen())
+    // A person can cancel through the window; a quiet batch run is stopped by a signal. A
+    // worker, or a call without either, waits as the library does.
+    if (m_bWaiting || !platform::IsGuiThread())
+        return false;
+    const bool bPerson = !g_appState.m_bBatchMode && Sink().IsOpen();
+    if (!bPerson && !platform::IsStopOnSignal())
         return false;
     m_bWaiting = true;
+    m_bWaitForPerson = bPerson;
     m_bCancelled = false;
     m_bWaitTold = false;
-    Sink().SetOkCaption(ResText(IDS_BUTTON_CANCEL));
-    Sink().EnableOk(true);
+    if (bPerson) {
+        Sink().SetOkCaption(ResText(IDS_BUTTON_CANCEL));
+        Sink().EnableOk(true);
+    }
     return true;
 }
 
@@ -483,7 +492,7 @@ void CDeviceConnectionIso1745::EndWait()
     m_bWaiting = false;
     // A cancelled wait has closed the window; otherwise the button waits for the end of
     // the command again.
-    if (Sink().IsOpen()) {
+    if (m_bWaitForPerson && Sink().IsOpen()) {
         Sink().SetOkCaption(kOkCaption);
         Sink().EnableOk(false);
     }
@@ -493,6 +502,9 @@ int16_t CDeviceConnectionIso1745::LineCall(const std::function<int16_t(int32_t h
 {
     if (!m_bWaiting)
         return static_cast<int16_t>(call(m_hPort));
+    // A stop asked for before the request: it is not sent.
+    if (platform::IsTransferStopRequested())
+        m_bCancelled = true;
     if (m_bCancelled)
         return ostrel::kNoAnswer;
     const int32_t hPort = m_hPort;
@@ -501,14 +513,17 @@ int16_t CDeviceConnectionIso1745::LineCall(const std::function<int16_t(int32_t h
     std::thread helper(std::move(task));
     const auto start = std::chrono::steady_clock::now();
     while (answer.wait_for(std::chrono::milliseconds(kWaitSliceMs)) != std::future_status::ready) {
-        platform::PumpOnce();
-        // A device that answers is not waited for; one that keeps the window waiting is named.
-        if (!m_bWaitTold && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kTellAfterMs)) {
-            m_bWaitTold = true;
-            LogLine(Format(IDS_WAITING_FOR_DEVICE, {LineText()}, LineText()));
+        if (m_bWaitForPerson) {
+            platform::PumpOnce();
+            // A device that answers is not waited for; one that keeps the window waiting is named.
+            if (!m_bWaitTold && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kTellAfterMs)) {
+                m_bWaitTold = true;
+                LogLine(Format(IDS_WAITING_FOR_DEVICE, {LineText()}, LineText()));
+            }
         }
-        if (!m_bCancelled && !Sink().IsOpen()) {
-            // The button (Cancel) closed the window: closing the line ends the request.
+        // The button (Cancel) closed the window, or a stop was asked for (a signal to a
+        // quiet batch run): closing the line ends the request.
+        if (!m_bCancelled && ((m_bWaitForPerson && !Sink().IsOpen()) || platform::IsTransferStopRequested())) {
             m_bCancelled = true;
             if (const ostrel::Api* api = Api())
                 api->Close(hPort);
@@ -855,6 +870,8 @@ int32_t CDeviceConnectionIso1745::IdentifyDevice(CDeviceType* pDevice, bool)
     if (!pDevice)
         return kConnFailed;
     CWaitScope wait(*this);
+    if (StoppedBeforeSending())
+        return kConnFailed;
     if (Open() != 0)
         return kConnFailed;
     int16_t words[ostrel::kRecordValues] = {};
@@ -875,7 +892,7 @@ int32_t CDeviceConnectionIso1745::IdentifyDevice(CDeviceType* pDevice, bool)
         result = readRecord(0);
     if (result != 0) {
         Close();
-        if (!m_bCancelled)
+        if (!StoppedBeforeSending() && !m_bCancelled)
             ReportConnectError(result);
         return kConnFailed;
     }

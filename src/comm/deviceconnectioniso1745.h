@@ -15,7 +15,8 @@
 // outside batch runs, each request runs on a helper thread that is joined before the call
 // returns; the GUI thread meanwhile keeps the window alive, says in its log which port and
 // address it waits for, and offers its button as Cancel: a click closes the line, which
-// ends the waiting request at once.
+// ends the waiting request at once. In a quiet batch run the requests of that phase run the
+// same way, without the window: a stop request (a signal) closes the line.
 #pragma once
 
 #include "comm/deviceconnection.h"
@@ -173,6 +174,8 @@ private:
     static constexpr const char* kOkCaption = "OK";
     static constexpr int16_t kBadAnswer = -8; // the library's: answers came, none usable
     bool m_bWaiting = false;
+    // The wait offers the window's button as Cancel (else only a stop request ends it).
+    bool m_bWaitForPerson = false;
     bool m_bCancelled = false;
     bool m_bWaitTold = false;
 };

@@ -11,11 +11,14 @@
 #include "devmodel/identrecord.h"
 #include "devmodel/paramset.h"
 #include "platform/progresssink.h"
+#include "platform/pump.h"
+#include "platform/transferstop.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -53,6 +56,24 @@ void SleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
+
+// Sets a flag for a scope: while the line is reached in a quiet batch run on the GUI
+// thread, a stop ends the waits (CDeviceConnectionModbus::LineCall).
+class CStopEndsWaits
+{
+public:
+    explicit CStopEndsWaits(bool& bFlag) : m_bFlag(bFlag), m_bOld(bFlag)
+    {
+        m_bFlag = platform::IsStopOnSignal() && platform::IsGuiThread();
+    }
+    ~CStopEndsWaits() { m_bFlag = m_bOld; }
+    CStopEndsWaits(const CStopEndsWaits&) = delete;
+    CStopEndsWaits& operator=(const CStopEndsWaits&) = delete;
+
+private:
+    bool& m_bFlag;
+    const bool m_bOld;
+};
 
 std::mutex g_closeLock;
 std::map<int, int64_t> g_serialClosed; // port index -> steady ms of its last close
@@ -103,6 +124,33 @@ void CDeviceConnectionModbus::Pause() const
 {
     if (m_bDelay)
         SleepMs(20);
+}
+
+int32_t CDeviceConnectionModbus::LineCall(const std::function<int32_t(int32_t hPort)>& call)
+{
+    const int32_t hPort = m_hPort;
+    const tolvane::Api* api = Api();
+    if (!m_bStopEndsWaits || !api)
+        return call(hPort);
+    if (platform::IsTransferStopRequested())
+        return tolvane::kNoAnswer;
+    std::packaged_task<int32_t()> task([&call, hPort] { return call(hPort); });
+    std::future<int32_t> answer = task.get_future();
+    std::thread helper(std::move(task));
+    bool bClosed = false;
+    while (answer.wait_for(std::chrono::milliseconds(kStopSliceMs)) != std::future_status::ready) {
+        if (!bClosed && platform::IsTransferStopRequested()) {
+            // Closing the line ends the request that waits on it.
+            bClosed = true;
+            api->ClosePort(hPort);
+        }
+    }
+    helper.join();
+    const int32_t result = answer.get();
+    if (!bClosed)
+        return result;
+    m_hPort = 0;
+    return tolvane::kNoAnswer;
 }
 
 int32_t CDeviceConnectionModbus::Open()
@@ -161,7 +209,8 @@ int32_t CDeviceConnectionModbus::Open()
         }
         if (index != kPortIndexRelay) {
             int16_t probe = 0;
-            api->Read(m_hPort, LineUnit(), kIdentRegister, 1, &probe);
+            const uint16_t unit = LineUnit();
+            LineCall([api, unit, &probe](int32_t hPort) { return api->Read(hPort, unit, kIdentRegister, 1, &probe); });
         }
     }
     ++m_nOpenCount;
@@ -216,7 +265,10 @@ int32_t CDeviceConnectionModbus::ReadInts(uint32_t address, int16_t* pOut, int n
     if (!api)
         return kConnFailed;
     uint8_t buffer[2 * kMaxWords] = {};
-    const int32_t result = api->Read(m_hPort, LineUnit(), static_cast<int32_t>(address), nCount, buffer);
+    const uint16_t unit = LineUnit();
+    const int32_t result = LineCall([api, unit, address, nCount, &buffer](int32_t hPort) {
+        return api->Read(hPort, unit, static_cast<int32_t>(address), nCount, buffer);
+    });
     for (int i = 0; i < nCount; ++i)
         pOut[i] = static_cast<int16_t>(GetWord(buffer + 2 * i));
     Pause();
@@ -475,12 +527,27 @@ int32_t CDeviceConnectionModbus::IdentifyDevice(CDeviceType* pDevice, bool bAnyA
 {
     if (!pDevice)
         return kConnFailed;
+    // A stop (a signal to a quiet batch run) ends the waits for the device from here on.
+    const CStopEndsWaits stoppable(m_bStopEndsWaits);
+    if (StoppedBeforeSending())
+        return kConnFailed;
     if (Open() != 0) {
-        ReportOpenFailure();
+        if (!StoppedBeforeSending())
+            ReportOpenFailure();
         return kConnFailed;
     }
+    const auto stopped = [this] {
+        if (!StoppedBeforeSending())
+            return false;
+        Close();
+        return true;
+    };
+    if (stopped())
+        return kConnFailed;
     IdentRecord record;
     int32_t result = ReadIdentRecord(record.wWords);
+    if (stopped())
+        return kConnFailed;
     bool bCheckAddress = true;
     if (tolvane::IsNoAnswer(result) && bAnyAddress) {
         m_nDevAddress = 0;
@@ -499,6 +566,8 @@ int32_t CDeviceConnectionModbus::IdentifyDevice(CDeviceType* pDevice, bool bAnyA
         g_InterfaceSettings.m_nAddress = 2;
         result = ReadIdentRecord(record.wWords);
     }
+    if (stopped())
+        return kConnFailed;
     if (result != 0) {
         Close();
         ReportDeviceError(result);

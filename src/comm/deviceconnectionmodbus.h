@@ -13,6 +13,8 @@
 #include "comm/deviceconnection.h"
 #include "comm/tolvane.h"
 
+#include <functional>
+
 class CDeviceConnectionModbus : public CDeviceConnection
 {
 public:
@@ -159,6 +161,14 @@ private:
     void Pause() const;
     // One read of the identification record at the current device address.
     int32_t ReadIdentRecord(int16_t* pWords);
+    // While the line is being reached in a quiet batch run (the open's probe and the
+    // identification: m_bStopEndsWaits), a stop request (a signal) ends the wait for a
+    // silent device: the request runs on a helper thread, joined before the call returns,
+    // and the calling thread closes the line at the stop, which ends the request at once
+    // (-7). Otherwise the call is made directly.
+    int32_t LineCall(const std::function<int32_t(int32_t hPort)>& call);
+    bool m_bStopEndsWaits = false;
+    static constexpr int kStopSliceMs = 20;
 
     // Transfer steps (deviceconnectionmodbus_transfer.cpp).
     int32_t ReadGrouped(CParamSet* pSet);

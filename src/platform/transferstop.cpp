@@ -10,6 +10,7 @@ namespace {
 std::atomic<int> g_nRunning{0};
 std::atomic<int> g_nStopSignal{0};
 std::atomic<bool> g_bStopped{false};
+std::atomic<bool> g_bStoppedBeforeSending{false};
 std::atomic<bool> g_bStopOnSignal{false};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "asked from a signal handler");
@@ -38,6 +39,7 @@ void ClearTransferStop()
 {
     g_nStopSignal.store(0);
     g_bStopped.store(false);
+    g_bStoppedBeforeSending.store(false);
 }
 
 void MarkTransferStopped()
@@ -48,6 +50,16 @@ void MarkTransferStopped()
 bool WasTransferStopped()
 {
     return g_bStopped.load();
+}
+
+void MarkStoppedBeforeSending()
+{
+    g_bStoppedBeforeSending.store(true);
+}
+
+bool WasStoppedBeforeSending()
+{
+    return g_bStoppedBeforeSending.load();
 }
 
 void SetStopOnSignal(bool bStop)

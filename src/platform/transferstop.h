@@ -28,6 +28,10 @@ void ClearTransferStop();
 // lets the transfer's caller say what became of the device first.
 void MarkTransferStopped();
 bool WasTransferStopped();
+// The stop ended a write before it sent anything to the device (its open, its
+// identification, or before its first block): the caller says only that.
+void MarkStoppedBeforeSending();
+bool WasStoppedBeforeSending();
 // Whether a signal asks a running transfer to stop (a quiet batch run sets it): the
 // signal handler asks at once, since a transfer that does not pump messages would not see
 // the signal before its end.

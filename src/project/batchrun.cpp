@@ -8,6 +8,7 @@
 #include "project/batchfile.h"
 #include "platform/transferstop.h"
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <sys/stat.h>
@@ -45,7 +46,7 @@ bool IsSerialBaudrate(long long n)
 
 } // namespace
 
-long long LeadingInteger(std::string_view text, bool* pbNumber)
+long long LeadingInteger(std::string_view text, bool* pbNumber, bool* pbTrailing)
 {
     size_t i = 0;
     while (i < text.size() && platform::IsWhiteSpace(text[i]))
@@ -62,24 +63,40 @@ long long LeadingInteger(std::string_view text, bool* pbNumber)
     }
     if (pbNumber)
         *pbNumber = i > first;
+    if (pbTrailing) {
+        const size_t digitsEnd = i;
+        while (i < text.size() && platform::IsWhiteSpace(text[i]))
+            ++i;
+        *pbTrailing = digitsEnd > first && i < text.size();
+    }
     return bNegative ? -value : value;
 }
 
 long BatchResultCode(unsigned nMessage)
 {
     switch (nMessage) {
+    // A field with something after its number has the code of that field.
     case IDS_BATCH_BAD_PORT:
+    case IDS_BATCH_PORT_NOT_A_NUMBER:
         return 1;
     case IDS_BATCH_BAD_PARITY:
+    case IDS_BATCH_PARITY_NOT_A_NUMBER:
         return 2;
     case IDS_BATCH_BAD_BAUDRATE:
+    case IDS_BATCH_BAUDRATE_NOT_A_NUMBER:
         return 3;
     case IDS_BATCH_BAD_IP:
         return 4;
     case IDS_BATCH_BAD_TCP_PORT:
+    case IDS_BATCH_TCP_PORT_NOT_A_NUMBER:
         return 5;
     case IDS_BATCH_BAD_ADDRESS:
+    case IDS_BATCH_ADDRESS_NOT_A_NUMBER:
         return 6;
+    case IDS_BATCH_COM_PARA_NOT_A_NUMBER:
+        return IDS_BATCH_BAD_COM_PARA;
+    case IDS_BATCH_XCORR_PARA_NOT_A_NUMBER:
+        return IDS_BATCH_BAD_XCORR_PARA;
     case IDS_BATCH_NO_PROJECT:
         return 10;
     case IDS_BATCH_NOT_SAVED:
@@ -107,15 +124,25 @@ bool CBatchLine::Parse(std::string_view line)
     fields.resize(kFieldCount);
 
     m_strPath = std::string(fields[0]);
-    m_nPort = LeadingInteger(fields[1], &m_bPortIsNumber);
-    m_nParity = LeadingInteger(fields[2]);
+    m_junkFields.clear();
+    // A number field is its digits alone: "62abc" is a mistake in the job, not port 62.
+    const auto number = [this](std::string_view text, unsigned nJunkMessage, bool* pbNumber = nullptr) {
+        bool bTrailing = false;
+        const long long value = LeadingInteger(text, pbNumber, &bTrailing);
+        if (bTrailing)
+            m_junkFields.push_back(nJunkMessage);
+        return value;
+    };
+    m_nPort = number(fields[1], IDS_BATCH_PORT_NOT_A_NUMBER, &m_bPortIsNumber);
+    m_nParity = number(fields[2], IDS_BATCH_PARITY_NOT_A_NUMBER);
     m_strBaudrate = std::string(fields[3]);
-    m_lBaudrate = LeadingInteger(fields[3]);
+    m_lBaudrate = number(fields[3], IDS_BATCH_BAUDRATE_NOT_A_NUMBER);
     const std::string_view where = fields[4];
-    m_nAddress = LeadingInteger(where);
+    const size_t semi = where.find(';');
+    m_nAddress = number(where.substr(0, semi), IDS_BATCH_ADDRESS_NOT_A_NUMBER);
     m_strIpAddress = "0.0.0.0";
     m_nTcpPort = 0;
-    const size_t semi = where.find(';');
+    bool bTcpPortJunk = false;
     if (semi != std::string_view::npos && semi >= 1) {
         const std::string_view rest = where.substr(semi + 1);
         const size_t semi2 = rest.find(';');
@@ -124,43 +151,63 @@ bool CBatchLine::Parse(std::string_view line)
             m_nTcpPort = kDefaultTcpPort;
         } else {
             m_strIpAddress = std::string(platform::Trim(rest.substr(0, semi2)));
-            m_nTcpPort = LeadingInteger(rest.substr(semi2 + 1));
+            m_nTcpPort = LeadingInteger(rest.substr(semi2 + 1), nullptr, &bTcpPortJunk);
         }
     }
     if (!IsEthernet()) {
         m_strIpAddress = "0.0.0.0";
         m_nTcpPort = 0;
+    } else if (bTcpPortJunk) {
+        m_junkFields.push_back(IDS_BATCH_TCP_PORT_NOT_A_NUMBER);
     }
-    m_nDownloadComPara = LeadingInteger(fields[5]);
-    m_nDownloadXcorrPara = LeadingInteger(fields[6]);
+    m_nDownloadComPara = number(fields[5], IDS_BATCH_COM_PARA_NOT_A_NUMBER);
+    m_nDownloadXcorrPara = number(fields[6], IDS_BATCH_XCORR_PARA_NOT_A_NUMBER);
     m_bDownloadComPara = m_nDownloadComPara == 1;
     m_bDownloadXcorrPara = m_nDownloadXcorrPara == 1;
-    m_bRead = !fields[7].empty() && fields[7][0] == 'r';
+    // "read", "Read", "READ" and "r" read; every other text (stored jobs may hold any) writes.
+    m_bRead = !fields[7].empty() && (fields[7][0] == 'r' || fields[7][0] == 'R');
     return bComplete;
 }
 
 unsigned CBatchLine::Check() const
 {
+    const auto junk = [this](unsigned nMessage) {
+        return std::find(m_junkFields.begin(), m_junkFields.end(), nMessage) != m_junkFields.end();
+    };
+    if (junk(IDS_BATCH_PORT_NOT_A_NUMBER))
+        return IDS_BATCH_PORT_NOT_A_NUMBER;
     if (!m_bPortIsNumber || !IsValidPort(m_nPort))
         return IDS_BATCH_BAD_PORT;
+    if (junk(IDS_BATCH_PARITY_NOT_A_NUMBER))
+        return IDS_BATCH_PARITY_NOT_A_NUMBER;
     if (m_nParity < 0 || m_nParity > 2)
         return IDS_BATCH_BAD_PARITY;
+    if (junk(IDS_BATCH_BAUDRATE_NOT_A_NUMBER))
+        return IDS_BATCH_BAUDRATE_NOT_A_NUMBER;
     if (IsSerial() && !IsSerialBaudrate(m_lBaudrate))
         return IDS_BATCH_BAD_BAUDRATE;
     if (IsEthernet()) {
         CIpAddress ip;
         if (ip.Parse(m_strIpAddress.c_str()) != 0)
             return IDS_BATCH_BAD_IP;
+        if (junk(IDS_BATCH_TCP_PORT_NOT_A_NUMBER))
+            return IDS_BATCH_TCP_PORT_NOT_A_NUMBER;
         if (m_nTcpPort < 0 || m_nTcpPort > 65535)
             return IDS_BATCH_BAD_TCP_PORT;
     }
+    if (junk(IDS_BATCH_ADDRESS_NOT_A_NUMBER))
+        return IDS_BATCH_ADDRESS_NOT_A_NUMBER;
     // Over Ethernet the address is the unit identifier of one byte: a wider one would reach
     // another unit, cut to 16 bits.
     if (m_nAddress < 0 || m_nAddress > (IsSerial() ? kMaxSerialAddress : kMaxEthernetAddress))
         return IDS_BATCH_BAD_ADDRESS;
     // A switch is 0 or 1: anything else is a mistake in the job, not a "no".
+    if (junk(IDS_BATCH_COM_PARA_NOT_A_NUMBER))
+        return IDS_BATCH_COM_PARA_NOT_A_NUMBER;
     if (m_nDownloadComPara < 0 || m_nDownloadComPara > 1)
         return IDS_BATCH_BAD_COM_PARA;
+    if (junk(IDS_BATCH_XCORR_PARA_NOT_A_NUMBER))
+        return IDS_BATCH_XCORR_PARA_NOT_A_NUMBER;
     if (m_nDownloadXcorrPara < 0 || m_nDownloadXcorrPara > 1)
         return IDS_BATCH_BAD_XCORR_PARA;
     return 0;
@@ -322,6 +369,21 @@ void CBatchRun::Fail(int nRow, unsigned nMessage, const std::string& hidden)
     m_host.Report(report);
 }
 
+bool CBatchRun::StoppedBeforeTransfer(int nRow, const CBatchLine& line)
+{
+    const int nSignal = platform::TransferStopSignal();
+    if (nSignal == 0)
+        return false;
+    m_bStop = true;
+    CLocString stopped;
+    stopped.FormatRes(line.m_bRead ? IDS_BATCH_READ_STOPPED : IDS_BATCH_WRITE_STOPPED_NOTHING_SENT, m_nLines,
+                      line.m_strPath, nSignal);
+    Fail(nRow, IDS_BATCH_STATUS_FAILED, stopped);
+    m_host.Log(Text(IDS_BATCH_STATUS_FAILED));
+    m_host.Log(stopped);
+    return true;
+}
+
 void CBatchRun::RunLine(const std::string& text, int nRow)
 {
     CBatchLine line;
@@ -341,6 +403,8 @@ void CBatchRun::RunLine(const std::string& text, int nRow)
         return;
     }
     m_host.Wait(kWaitMs);
+    if (StoppedBeforeTransfer(nRow, line))
+        return;
     const bool bDocument = line.m_bRead ? m_host.NewProject() : m_host.OpenProject(line.m_strPath);
     if (!bDocument) {
         const unsigned nError = line.m_bRead ? IDS_BATCH_NO_NEW_PROJECT : IDS_BATCH_NO_PROJECT;
@@ -350,6 +414,8 @@ void CBatchRun::RunLine(const std::string& text, int nRow)
         return;
     }
     m_host.Wait(kWaitMs);
+    if (StoppedBeforeTransfer(nRow, line))
+        return;
     m_host.ApplyInterface(line);
     // Each line is judged by what its command returns; the log holds this line's texts
     // alone, for the hidden column.
@@ -373,9 +439,13 @@ void CBatchRun::RunLine(const std::string& text, int nRow)
         m_host.Log(Text(IDS_BATCH_STATUS_FAILED));
         m_host.Log(hidden);
         if (nStopSignal != 0) {
+            // A write that the stop ended before it sent anything (while the device was
+            // being reached, or before its first block) left the device as it was.
+            const unsigned nStopped = line.m_bRead                          ? IDS_BATCH_READ_STOPPED
+                                      : platform::WasStoppedBeforeSending() ? IDS_BATCH_WRITE_STOPPED_NOTHING_SENT
+                                                                            : IDS_BATCH_WRITE_STOPPED;
             CLocString stopped;
-            stopped.FormatRes(line.m_bRead ? IDS_BATCH_READ_STOPPED : IDS_BATCH_WRITE_STOPPED, m_nLines, line.m_strPath,
-                              nStopSignal);
+            stopped.FormatRes(nStopped, m_nLines, line.m_strPath, nStopSignal);
             m_host.Log(stopped);
             m_host.Report(stopped);
         }
@@ -384,6 +454,15 @@ void CBatchRun::RunLine(const std::string& text, int nRow)
     if (!line.m_bRead) {
         m_host.SetStatus(nRow, Text(IDS_BATCH_STATUS_DONE), false, {});
         m_host.Log(last);
+        return;
+    }
+    if (nStopSignal != 0) {
+        // The read was done, but the run is to end: its project is not saved.
+        CLocString hidden;
+        hidden.FormatRes(IDS_BATCH_READ_NOT_SAVED_STOPPED, m_nLines, line.m_strPath, nStopSignal);
+        Fail(nRow, IDS_BATCH_NOT_SAVED, hidden);
+        m_host.Log(Text(IDS_BATCH_STATUS_FAILED));
+        m_host.Log(hidden);
         return;
     }
     if (m_host.SaveProject(line.m_strPath)) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // Messages of the batch run (the result codes of the notification are BatchResultCode's).
 enum : unsigned {
@@ -48,6 +49,19 @@ enum : unsigned {
     // A line whose transfer a signal stopped: a write, a read.
     IDS_BATCH_WRITE_STOPPED = 63468,
     IDS_BATCH_READ_STOPPED = 63469,
+    // A line that a signal stopped before its write sent anything; a read line done, but
+    // stopped before its project was saved.
+    IDS_BATCH_WRITE_STOPPED_NOTHING_SENT = 63500,
+    IDS_BATCH_READ_NOT_SAVED_STOPPED = 63501,
+    // A number field with something after its digits ("62abc"): port, parity, baud rate,
+    // address, TCP port, and the two download switches.
+    IDS_BATCH_PORT_NOT_A_NUMBER = 63502,
+    IDS_BATCH_PARITY_NOT_A_NUMBER = 63503,
+    IDS_BATCH_BAUDRATE_NOT_A_NUMBER = 63504,
+    IDS_BATCH_ADDRESS_NOT_A_NUMBER = 63505,
+    IDS_BATCH_TCP_PORT_NOT_A_NUMBER = 63506,
+    IDS_BATCH_COM_PARA_NOT_A_NUMBER = 63507,
+    IDS_BATCH_XCORR_PARA_NOT_A_NUMBER = 63508,
 };
 
 // The batch log of a run: this file in the folder of the batch file.
@@ -86,13 +100,18 @@ public:
     long long m_nDownloadXcorrPara = 0;
     bool m_bDownloadComPara = false;
     bool m_bDownloadXcorrPara = false;
+    // A text whose first letter is r or R reads; anything else writes.
     bool m_bRead = false;
+    // The number fields that hold something after their digits (a mistake in the job,
+    // never a number): the message ids of their refusals, in the table's order.
+    std::vector<unsigned> m_junkFields;
 };
 
 // The leading decimal integer of a text (white space and a sign before it allowed),
 // saturated at the limits of long long; 0 when the text begins with no number. pbNumber
-// (when given) tells whether there was one.
-long long LeadingInteger(std::string_view text, bool* pbNumber = nullptr);
+// (when given) tells whether there was one; pbTrailing whether anything but white space
+// follows its digits.
+long long LeadingInteger(std::string_view text, bool* pbNumber = nullptr, bool* pbTrailing = nullptr);
 // The result code the controlling program is told for a line's message id; ids without
 // a mapping are sent unchanged, 0 stays 0.
 long BatchResultCode(unsigned nMessage);
@@ -159,6 +178,9 @@ private:
     unsigned CheckProjectPath(const CBatchLine& line, std::string* pText) const;
     // Marks the row failed and counts it; the reason goes to the log and is reported.
     void Fail(int nRow, unsigned nMessage, const std::string& hidden);
+    // A stop (a signal to a quiet run) that came before the line's transfer: the line is
+    // failed as stopped with nothing sent, and no further line runs. False without one.
+    bool StoppedBeforeTransfer(int nRow, const CBatchLine& line);
 
     std::string m_strPath;
     // The line of the file being run (counted from 1, comments and empty lines included).

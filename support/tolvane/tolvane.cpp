@@ -8,6 +8,7 @@
 #include <modbus.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -80,6 +82,19 @@ struct Line
     bool unsettled = false; // serial: answers of failed attempts may still come
     std::chrono::steady_clock::time_point settleUntil{};
     std::mutex lock; // one request at a time on a line
+    // TlvClosePort from another thread ends a request that waits on the line: it sets
+    // `closing` and signals `wakeFd` before it takes the lock, and the waits look at both.
+    std::atomic<bool> closing{false};
+    int wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+
+    Line() = default;
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
+    ~Line()
+    {
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
 };
 
 std::mutex g_tableLock;
@@ -230,15 +245,18 @@ std::chrono::microseconds LineTime(const Line& line, size_t bytes)
     return std::chrono::microseconds(static_cast<long long>(bytes) * bitsPerChar * 1000000LL / std::max(line.baud, 1));
 }
 
-// Waits until `fd` is ready for `events` or the deadline passes: true when ready.
-bool WaitFor(int fd, short events, Clock::time_point deadline)
+// Waits until `fd` is ready for `events` or the deadline passes: true when ready. A
+// signal on `wakeFd` (the line is being closed) ends the wait as a time-out.
+bool WaitFor(int fd, short events, Clock::time_point deadline, int wakeFd = -1)
 {
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return false;
-        pollfd p{fd, events, 0};
-        const int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
+        pollfd p[2] = {{fd, events, 0}, {wakeFd, POLLIN, 0}};
+        const int r = ::poll(p, wakeFd >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, 60000)));
+        if (r > 0 && wakeFd >= 0 && (p[1].revents & POLLIN))
+            return false;
         if (r > 0)
             return true;
         if (r < 0 && errno != EINTR)
@@ -298,7 +316,7 @@ bool Settle(Line& line, bool firstAttempt)
     const int fd = modbus_get_socket(line.ctx);
     if (firstAttempt && line.unsettled) {
         uint8_t drop[256];
-        while (WaitFor(fd, POLLIN, line.settleUntil))
+        while (WaitFor(fd, POLLIN, line.settleUntil, line.wakeFd))
             if (::read(fd, drop, sizeof drop) <= 0 && errno != EAGAIN && errno != EINTR)
                 break;
         line.unsettled = false;
@@ -314,6 +332,9 @@ template <class F> int32_t WithRetries(Line& line, F attempt)
 {
     int err = 0;
     for (int n = 0; n < line.attempts; ++n) {
+        // A line being closed is asked nothing more: the request ends as unanswered.
+        if (line.closing.load())
+            return kNoAnswer;
         errno = 0;
         if (!Settle(line, n == 0))
             return kConnectionLost;
@@ -367,7 +388,7 @@ bool SendFrame(Line& line, int fd, const uint8_t* frame, size_t length, Clock::t
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
-        if (!WaitFor(fd, POLLOUT, deadline)) {
+        if (!WaitFor(fd, POLLOUT, deadline, line.wakeFd)) {
             errno = ETIMEDOUT;
             return false;
         }
@@ -381,7 +402,7 @@ bool SendFrame(Line& line, int fd, const uint8_t* frame, size_t length, Clock::t
 bool ReadUpTo(Line& line, int fd, uint8_t* raw, size_t& have, size_t want, Clock::time_point deadline)
 {
     while (have < want) {
-        if (!WaitFor(fd, POLLIN, deadline)) {
+        if (!WaitFor(fd, POLLIN, deadline, line.wakeFd)) {
             errno = ETIMEDOUT;
             return false;
         }
@@ -698,6 +719,12 @@ TLV_EXPORT int32_t TlvClosePort(int32_t handle)
         if (handle <= 0 || static_cast<size_t>(handle) > g_lines.size() || !g_lines[static_cast<size_t>(handle) - 1])
             return kBadHandle;
         line = std::move(g_lines[static_cast<size_t>(handle) - 1]);
+    }
+    // A request that waits on the line (another thread's) ends at once.
+    line->closing.store(true);
+    if (line->wakeFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(line->wakeFd, &one, sizeof one);
     }
     std::lock_guard<std::mutex> lock(line->lock);
     if (line->relay) {

@@ -20,20 +20,23 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <functional>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
-#include <sstream>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -79,10 +82,11 @@ struct SRun
 // after the time-out (a hang guard). `whileRunning` is called every few milliseconds with
 // the process id while the program runs (a test may signal it). Without bFreshSettings
 // the settings are those of a user who worked with a Q90S before. `extraEnv` sets ("NAME=value")
-// or removes ("!NAME") variables of the program's environment.
+// or removes ("!NAME") variables of the program's environment. With `stderrFd` (0 or
+// more) stderr goes there in place of the file.
 SRun RunProgram(const fs::path& dir, const std::vector<std::string>& args, std::chrono::seconds timeout,
                 bool bFreshSettings = false, const std::function<void(pid_t)>& whileRunning = nullptr,
-                const std::vector<std::string>& extraEnv = {})
+                const std::vector<std::string>& extraEnv = {}, int stderrFd = -1)
 {
     SRun run;
     const fs::path configDir = dir / "config";
@@ -117,7 +121,10 @@ SRun RunProgram(const fs::path& dir, const std::vector<std::string>& args, std::
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (stderrFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -763,6 +770,229 @@ INSTANTIATE_TEST_SUITE_P(DropEntryReset, BatchWriteFailure,
                          [](const ::testing::TestParamInfo<SRefusalRow>& info) {
                              return std::string(info.param.name);
                          });
+
+// A Modbus TCP device that takes the connection and every request but never answers: a
+// listening socket on loopback. Poll() takes the connection and reads what came; true once a
+// request has come.
+class CSilentTcpDevice
+{
+public:
+    CSilentTcpDevice()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(m_listen, 8) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            return;
+        m_nPort = ntohs(addr.sin_port);
+    }
+    ~CSilentTcpDevice()
+    {
+        for (const int fd : m_peers)
+            ::close(fd);
+        if (m_listen >= 0)
+            ::close(m_listen);
+    }
+    CSilentTcpDevice(const CSilentTcpDevice&) = delete;
+    CSilentTcpDevice& operator=(const CSilentTcpDevice&) = delete;
+    int Port() const { return m_nPort; }
+    bool Poll()
+    {
+        for (int fd; (fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;)
+            m_peers.push_back(fd);
+        char buffer[256];
+        for (const int fd : m_peers)
+            while (::read(fd, buffer, sizeof buffer) > 0)
+                m_bRequest = true;
+        return m_bRequest;
+    }
+
+private:
+    int m_listen = -1;
+    int m_nPort = 0;
+    std::vector<int> m_peers;
+    bool m_bRequest = false;
+};
+
+// Mended: a signal while a quiet run waited for a silent device ended the run only after
+// the identification's retries (17 s over Modbus TCP), with "ended by signal" and no word
+// about the line. A stop ends the wait at once: the run ends within 2 s of the signal, with
+// status 128 + the signal, and the line is named as stopped before anything was sent (a
+// write says nothing of a device that may hold part of the project; a read that nothing
+// was saved).
+class BatchSignalSilent : public BatchProgram, public ::testing::WithParamInterface<SSignalRow>
+{
+};
+
+TEST_P(BatchSignalSilent, AWaitForASilentDeviceEndsAtTheSignalWithTheLineNamed)
+{
+    const SSignalRow& row = GetParam();
+    const fs::path project = m_dir / "p.vkt";
+    if (!row.bRead) {
+        // The project to write: read from a device that answers.
+        CEmulatorProcess tcp;
+        ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+        WriteJob(m_dir / "read.txt",
+                 {project.string() + "|61|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read"});
+        const SRun read = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "read.txt").string()}, kGuard);
+        ASSERT_TRUE(read.bEnded && read.nExitCode == 0) << read.err;
+        fs::remove(m_dir / "VaskBatch.prt");
+    }
+    CSilentTcpDevice silent;
+    ASSERT_NE(silent.Port(), 0);
+    const std::string line = project.string() + "|61|0|0|1;127.0.0.1;" + std::to_string(silent.Port()) + "|0|0";
+    const std::string other =
+        (m_dir / "q.vkt").string() + "|61|0|0|1;127.0.0.1;" + std::to_string(silent.Port()) + "|0|0|read";
+    // The second line must not run.
+    WriteJob(m_dir / "job.txt", {line + (row.bRead ? "|read" : ""), other});
+    std::chrono::steady_clock::time_point signalled;
+    bool bSent = false;
+    const SRun run =
+        RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard, false, [&](pid_t pid) {
+            // Once the program's first request has come, it waits for the answer.
+            if (!bSent && silent.Poll()) {
+                bSent = true;
+                signalled = std::chrono::steady_clock::now();
+                kill(pid, row.signal);
+            }
+        });
+    const auto ended = std::chrono::steady_clock::now();
+    ASSERT_TRUE(bSent) << "no request reached the silent device\n" << run.err;
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_LT(ended - signalled, std::chrono::seconds(2))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(ended - signalled).count() << " ms\n"
+        << run.err;
+    EXPECT_EQ(run.nSignal, 0) << "it ended through its handler";
+    EXPECT_EQ(run.nExitCode, 128 + row.signal) << run.err;
+
+    const std::string log = ReadText(m_dir / "VaskBatch.prt");
+    EXPECT_EQ(LogParts(log).size(), 1u) << "no further line ran\n" << log;
+    CLocString stopped;
+    stopped.FormatRes(row.bRead ? 63469 : 63500, 1, project.string(), row.signal);
+    const size_t at = FindLine(log, stopped);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_NE(run.err.find(stopped), std::string::npos) << run.err;
+    CLocString endedBySignal;
+    endedBySignal.FormatRes(63304, row.signal);
+    EXPECT_GT(log.find(endedBySignal), at) << "the run ends after the line said what became of it\n" << log;
+    // Nothing was sent: no word of a device that may hold part of the project.
+    CLocString part;
+    part.FormatRes(63468, 1, project.string(), row.signal);
+    EXPECT_EQ(log.find(part), std::string::npos) << log;
+    const std::string mayHold = Res(63461);
+    EXPECT_EQ(log.find(mayHold.substr(mayHold.find(';'))), std::string::npos) << log;
+    if (row.bRead) {
+        EXPECT_FALSE(fs::exists(project)) << "nothing was saved";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TermHup, BatchSignalSilent,
+                         ::testing::Values(SSignalRow{"WriteSigterm", SIGTERM, false},
+                                           SSignalRow{"ReadSighup", SIGHUP, true}),
+                         [](const ::testing::TestParamInfo<SSignalRow>& info) { return std::string(info.param.name); });
+
+// Mended: with stderr going into a pipe whose reader had gone (`2>&1 | head -n 1`, a log
+// collector that ended), the run died of SIGPIPE (status 141) when it reported its first
+// failed line: the next lines never ran and no batch log was written. stderr is only a
+// copy: every line runs and the log is written.
+TEST_F(BatchProgram, AClosedStderrPipeEndsNoLine)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    const fs::path good = m_dir / "good.vkt";
+    const std::string eth = "|62|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read";
+    // The first line fails (no such port) and is reported on stderr; two more follow.
+    WriteJob(m_dir / "job.txt", {(m_dir / "bad.vkt").string() + "|99|0|0|1|0|0", good.string() + eth,
+                                 (m_dir / "bad2.vkt").string() + "|9|0|0|1|0|0"});
+    int pipeFds[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    ::close(pipeFds[0]); // the reader is gone before the first line
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard, false,
+                                nullptr, {}, pipeFds[1]);
+    ::close(pipeFds[1]);
+    ASSERT_TRUE(run.bEnded);
+    EXPECT_EQ(run.nSignal, 0) << "not ended by SIGPIPE";
+    EXPECT_EQ(run.nExitCode, 2) << "two lines failed";
+    EXPECT_EQ(SavedDeviceType(good), 2) << "the line after the first failure ran";
+    const std::string log = ReadText(m_dir / "VaskBatch.prt");
+    const std::vector<std::string> parts = LogParts(log);
+    ASSERT_EQ(parts.size(), 3u) << log;
+    EXPECT_NE(parts[0].find(Res(63025)), std::string::npos) << parts[0];
+    EXPECT_NE(FindLine(parts[1], Res(62465)), std::string::npos) << parts[1];
+    EXPECT_NE(parts[2].find(Res(63025)), std::string::npos) << parts[2];
+    EXPECT_NE(log.find("##############################\r\n"), std::string::npos) << log;
+}
+
+// Mended: a read line whose direction was spelled "READ" (or "Read", "R") wrote the old
+// project over the device, status 0; a number field took what followed its digits ("62abc"
+// was port 62). The first letter reads in either case: the device keeps its value and the
+// project gets it. A number field with something after its digits is refused, the line
+// and the field named, and nothing reaches the device.
+TEST_F(BatchProgram, AReadLineInAnyLetterCaseReadsAndANumberWithJunkIsRefused)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    const fs::path project = m_dir / "p.vkt";
+    const std::string where = "|62|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|";
+    WriteJob(m_dir / "read.txt", {project.string() + where + "read"});
+    const SRun first = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "read.txt").string()}, kGuard);
+    ASSERT_TRUE(first.bEnded && first.nExitCode == 0) << first.err;
+    const std::string before = ReadText(project);
+    for (const char* spelling : {"READ", "Read", "R"}) {
+        SCOPED_TRACE(spelling);
+        // The device's value changes; a read takes it into the project.
+        tcp.Ok("set 1 PArA_Cntr_Pb 77");
+        fs::remove(m_dir / "VaskBatch.prt");
+        std::ofstream(project, std::ios::binary | std::ios::trunc) << before;
+        tcp.Ok("log clear");
+        WriteJob(m_dir / "job.txt", {project.string() + where + spelling});
+        const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard);
+        ASSERT_TRUE(run.bEnded) << run.err;
+        EXPECT_EQ(run.nExitCode, 0) << run.err;
+        EXPECT_TRUE(tcp.LogLines({" fc 16 "}).empty()) << "nothing was written to the device";
+        const std::vector<std::string> value = tcp.Control("get 1 PArA_Cntr_Pb");
+        ASSERT_FALSE(value.empty());
+        EXPECT_EQ(value.front().rfind("ok 77", 0), 0u) << value.front();
+        EXPECT_NE(ReadText(project), before) << "the project took the device's values";
+        tcp.Ok("set 1 PArA_Cntr_Pb 55");
+    }
+
+    // Number fields with something after their digits: each line refused, naming its
+    // field; the device is not asked.
+    const std::string ip = "127.0.0.1;" + std::to_string(tcp.TcpPort());
+    const struct
+    {
+        std::string line;
+        unsigned nMessage;
+    } rows[] = {
+        {project.string() + "|62abc|0|0|1;" + ip + "|0|0|read", 63502},
+        {project.string() + "|62|0|0|1abc;" + ip + "|0|0|read", 63505},
+        {project.string() + "|62|0|0|1;" + ip + "x|0|0|read", 63506},
+        {project.string() + "|62|0|0|1;" + ip + "|1x|0", 63507},
+    };
+    std::vector<std::string> lines;
+    for (const auto& row : rows)
+        lines.push_back(row.line);
+    tcp.Ok("log clear");
+    fs::remove(m_dir / "VaskBatch.prt");
+    WriteJob(m_dir / "job.txt", lines);
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard);
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nExitCode, 2) << run.err;
+    EXPECT_TRUE(tcp.LogLines({" fc "}).empty()) << "no line reached the device";
+    const std::vector<std::string> parts = LogParts(ReadText(m_dir / "VaskBatch.prt"));
+    ASSERT_EQ(parts.size(), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].line);
+        EXPECT_NE(FindLine(parts[i], Res(rows[i].nMessage)), std::string::npos) << parts[i];
+        CLocString failed;
+        failed.FormatRes(63391, (m_dir / "job.txt").string(), static_cast<int>(i + 1), Res(rows[i].nMessage));
+        EXPECT_NE(run.err.find(failed), std::string::npos) << run.err;
+    }
+}
 
 // Mended: a batch run killed half-way (SIGKILL, a crash, a power loss) left no batch log
 // at all, as the log was kept in memory and written at exit. Each line's result is in the

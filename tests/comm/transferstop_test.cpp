@@ -23,8 +23,20 @@
 #include "project/projectcore.h"
 #include "projecttest.h"
 
+#include "platform/pump.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <functional>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace projecttest;
 
@@ -250,5 +262,219 @@ INSTANTIATE_TEST_SUITE_P(
               SIGTERM},
         SStop{"BatchLineQ90SWrite", ELine::Modbus, TYPE_QV90, {"--unit", "1:Q90S", "--tcp"}, EHow::BatchWrite, SIGHUP}),
     [](const ::testing::TestParamInfo<SStop>& info) { return std::string(info.param.name); });
+
+// A device that takes every request and never answers: a listening socket on loopback
+// (Modbus TCP), or a pseudo-terminal on which nobody answers (ISO 1745). A watcher thread
+// takes what comes and, at the first request, asks for the stop as the program's signal
+// handler does, noting when.
+class CSilentLine
+{
+public:
+    explicit CSilentLine(ELine line)
+    {
+        if (line == ELine::Modbus) {
+            m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t length = sizeof addr;
+            if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+                ::listen(m_listen, 8) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+                return;
+            m_nPort = ntohs(addr.sin_port);
+        } else {
+            m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+                return;
+            m_path = ::ptsname(m_master);
+            m_slave = ::open(m_path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC); // keeps the line up
+            termios t{};
+            ::tcgetattr(m_master, &t);
+            ::cfmakeraw(&t);
+            ::tcsetattr(m_master, TCSANOW, &t);
+            m_peers.push_back(m_master);
+        }
+        m_watcher = std::thread([this] { Watch(); });
+    }
+    ~CSilentLine()
+    {
+        m_bQuit = true;
+        if (m_watcher.joinable())
+            m_watcher.join();
+        for (const int fd : m_peers)
+            ::close(fd);
+        for (const int fd : {m_listen, m_slave})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    CSilentLine(const CSilentLine&) = delete;
+    CSilentLine& operator=(const CSilentLine&) = delete;
+
+    bool Ready() const { return m_nPort != 0 || !m_path.empty(); }
+    int Port() const { return m_nPort; }
+    const std::string& Path() const { return m_path; }
+    bool Asked() const { return m_bAsked; }
+    std::chrono::steady_clock::time_point AskedAt() const { return m_askedAt; }
+
+private:
+    void Watch()
+    {
+        char buffer[256];
+        while (!m_bQuit) {
+            std::vector<pollfd> fds;
+            if (m_listen >= 0)
+                fds.push_back({m_listen, POLLIN, 0});
+            for (const int fd : m_peers)
+                fds.push_back({fd, POLLIN, 0});
+            if (::poll(fds.data(), fds.size(), 20) <= 0)
+                continue;
+            for (const pollfd& p : fds) {
+                if (!(p.revents & POLLIN))
+                    continue;
+                if (p.fd == m_listen) {
+                    const int peer = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (peer >= 0)
+                        m_peers.push_back(peer);
+                } else if (::read(p.fd, buffer, sizeof buffer) > 0 && !m_bAsked) {
+                    m_askedAt = std::chrono::steady_clock::now();
+                    platform::RequestTransferStop(SIGTERM);
+                    m_bAsked = true;
+                }
+            }
+        }
+    }
+
+    int m_listen = -1, m_master = -1, m_slave = -1;
+    int m_nPort = 0;
+    std::string m_path;
+    std::vector<int> m_peers;
+    std::thread m_watcher;
+    std::atomic<bool> m_bQuit{false};
+    std::atomic<bool> m_bAsked{false};
+    std::chrono::steady_clock::time_point m_askedAt;
+};
+
+// Mended: a stop asked for while the line was being reached (the open, the ISO 1745 speed
+// search, the identification and its retries) waited for every time-out of a silent device
+// (17 s over Modbus TCP, 36 s over ISO 1745 in a quiet run) and then reported a silent
+// device. The stop ends the wait within a second or so: the line is closed, the log's last
+// line says that nothing was sent, and a batch line says only that. The time-outs here (3 s,
+// two retries) make the old wait many times the bound.
+struct SSilent
+{
+    const char* name;
+    ELine line;
+    int type;
+    bool bBatchWrite; // a batch write line, else a read from the core
+};
+
+std::ostream& operator<<(std::ostream& out, const SSilent& row)
+{
+    return out << row.name;
+}
+
+class StopWhileReaching : public ProjectTest, public ::testing::WithParamInterface<SSilent>
+{
+protected:
+    void SetUp() override
+    {
+        ProjectTest::SetUp();
+        platform::ClearTransferStop();
+        platform::SetProgressSink(0, &m_sink);
+        ASSERT_TRUE(InstallCommunication()) << tolvane::BindError();
+        g_transferOptions = CTransferOptions();
+        // The waits end at a stop only on the GUI thread of a quiet batch run.
+        platform::SetPumpHook([] {});
+        platform::SetStopOnSignal(true);
+        auto slot = std::make_unique<CProjectDevice>();
+        ASSERT_TRUE(slot->Create(Device(GetParam().type)));
+        m_project.AppendDevice(std::move(slot));
+        m_project.SetCurrentDevice(0);
+    }
+    void TearDown() override
+    {
+        platform::SetStopOnSignal(false);
+        platform::ClearPumpHook();
+        platform::ClearTransferStop();
+        g_appState.m_bBatchMode = false;
+        m_project.RemoveAllDevices();
+        g_InterfaceSettings = CInterfaceSettings();
+        platform::SetProgressSink(0, nullptr);
+        ProjectTest::TearDown();
+    }
+    int OpenCount()
+    {
+        auto* pConnection = dynamic_cast<CDeviceConnection*>(m_project.GetDevice(0)->GetConnection());
+        return pConnection ? pConnection->GetOpenCount() : -1;
+    }
+
+    platform::CConsoleProgressSink m_sink;
+    CAdaptingProject m_project;
+};
+
+TEST_P(StopWhileReaching, TheStopEndsTheWaitForASilentDevice)
+{
+    const SSilent& row = GetParam();
+    CSilentLine silent(row.line);
+    ASSERT_TRUE(silent.Ready());
+    std::unique_ptr<CScopedEnv> portMap;
+    CInterfaceSettings settings;
+    settings.m_nAddress = 1;
+    settings.m_nModuleIndex = -1;
+    settings.m_lTimeout = 3000;
+    settings.m_nRetries = 2;
+    if (row.line == ELine::Modbus) {
+        settings.m_nPort = PORT_ETHERNET_VARIANT;
+        settings.m_dwIpAddress = 0x7F000001u;
+        settings.m_nPortAddress = static_cast<uint16_t>(silent.Port());
+    } else {
+        settings.m_nPort = kEmulatorSerialPort;
+        settings.m_lBaudrate = 9600;
+        settings.m_bFront = 0;
+        portMap = std::make_unique<CScopedEnv>("VASKORA_PORT_MAP",
+                                               (std::to_string(kEmulatorSerialPort) + "=" + silent.Path()).c_str());
+    }
+    g_InterfaceSettings = settings;
+    int result = 0;
+    CCoreBatchHost host(m_project, m_sink, settings);
+    if (row.bBatchWrite) {
+        const std::string job = Path("job.txt");
+        const std::string line = Path("p.vkt") + "|1|2|9600|1|0|0\n";
+        WriteFile(job, line + line);
+        g_appState.m_bBatchMode = true;
+        CBatchRun run(host);
+        ASSERT_TRUE(run.Run(job));
+        g_appState.m_bBatchMode = false;
+        result = run.Failures();
+    } else {
+        result = m_project.ReadFromDevice(false);
+    }
+    const auto returned = std::chrono::steady_clock::now();
+    ASSERT_TRUE(silent.Asked()) << "no request reached the silent device\n" << m_sink.GetLog();
+    EXPECT_LT(returned - silent.AskedAt(), std::chrono::seconds(2))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(returned - silent.AskedAt()).count() << " ms\n"
+        << m_sink.GetLog();
+    EXPECT_NE(result, 0);
+    EXPECT_EQ(OpenCount(), 0) << "the line is closed";
+    EXPECT_TRUE(platform::WasStoppedBeforeSending());
+    const std::string log = m_sink.GetLog();
+    EXPECT_EQ(LastLine(log), Res(63460)) << log;
+    const std::string part = Res(63461, {""});
+    EXPECT_EQ(log.find(part.substr(part.find(';'))), std::string::npos) << "nothing of a part sent\n" << log;
+    if (row.bBatchWrite) {
+        EXPECT_EQ(host.m_nWrites, 1) << "no further line ran\n" << host.m_log;
+        CLocString stopped;
+        stopped.FormatRes(63500, 1, Path("p.vkt"), static_cast<int>(SIGTERM));
+        EXPECT_EQ(LastLine(host.m_log), std::string(stopped)) << host.m_log;
+        EXPECT_NE(host.m_report.find(stopped), std::string::npos) << host.m_report;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModbusIso1745, StopWhileReaching,
+                         ::testing::Values(SSilent{"ModbusTcpBatchWrite", ELine::Modbus, TYPE_QV90, true},
+                                           SSilent{"ModbusTcpRead", ELine::Modbus, TYPE_QV90, false},
+                                           SSilent{"Iso1745BatchWrite", ELine::Iso1745, TYPE_QV800, true},
+                                           SSilent{"Iso1745Read", ELine::Iso1745, TYPE_QV800, false}),
+                         [](const ::testing::TestParamInfo<SSilent>& info) { return std::string(info.param.name); });
 
 } // namespace

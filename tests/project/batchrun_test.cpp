@@ -3,6 +3,7 @@
 // of whole files through a host that records what the run asks of the program.
 #include "comm/batchinterface.h"
 #include "comm/interfacesettings.h"
+#include "platform/transferstop.h"
 #include "project/batchfile.h"
 #include "project/batchrun.h"
 #include "projecttest.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <sys/stat.h>
@@ -57,7 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SLineCase {"SixSeparatorsWrite", "C:\\p\\a.vkt|1|2|9600|1|0|0", 0, 0, false, 1, 1, 0, "0.0.0.0"},
         SLineCase {"SevenSeparatorsRead", "a.vkt|1|2|9600|1|0|0|read", 0, 0, true, 1, 1, 0, "0.0.0.0"},
-        SLineCase {"UpperCaseReadWrites", "a.vkt|1|2|9600|1|0|0|Read", 0, 0, false, 1, 1, 0, "0.0.0.0"},
+        // Mended: only a lower-case "r" read; "Read", "READ" or "R" wrote the project over
+        // the device. The first letter reads in either case; every other text writes.
+        SLineCase {"CapitalizedReadReads", "a.vkt|1|2|9600|1|0|0|Read", 0, 0, true, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"UpperCaseReadReads", "a.vkt|1|2|9600|1|0|0|READ", 0, 0, true, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"LetterRReads", "a.vkt|61|0|0|1;127.0.0.1|0|0|R", 0, 0, true, 61, 1, 502, "127.0.0.1"},
+        SLineCase {"WriteWordWrites", "a.vkt|1|2|9600|1|0|0|write", 0, 0, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"OtherWordWrites", "a.vkt|1|2|9600|1|0|0|Xread", 0, 0, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"EmptyDirectionWrites", "a.vkt|1|2|9600|1|0|0|", 0, 0, false, 1, 1, 0, "0.0.0.0"},
         SLineCase {"Port9Refused", "a.vkt|9|2|9600|1|0|0", 63025, 1, false, 9, 1, 0, "0.0.0.0"},
         SLineCase {"RelaySimulationAccepted", "a.vkt|19|2|9600|1|0|0", 0, 0, false, 19, 1, 0, "0.0.0.0"},
         SLineCase {"ParityAbove2", "a.vkt|1|3|9600|1|0|0", 63026, 2, false, 1, 1, 0, "0.0.0.0"},
@@ -108,7 +117,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "10.1.2.3"},
         SLineCase {"EthernetAddress255Accepted", "a.vkt|62|0|0|255;10.1.2.3|0|0", 0, 0, false, 62, 255, 502,
                    "10.1.2.3"},
-        SLineCase {"SerialNegativeAddress", "a.vkt|1|2|9600|-1|0|0", 63030, 6, false, 1, -1, 0, "0.0.0.0"}),
+        SLineCase {"SerialNegativeAddress", "a.vkt|1|2|9600|-1|0|0", 63030, 6, false, 1, -1, 0, "0.0.0.0"},
+        // Mended: a number field took whatever followed its digits ("62abc" was port 62).
+        // Such a field is refused, naming it; the notification gets the field's code.
+        SLineCase {"PortWithJunkRefused", "a.vkt|62abc|0|0|1;127.0.0.1|0|0|read", 63502, 1, true, 62, 1, 502,
+                   "127.0.0.1"},
+        SLineCase {"InvalidPortWithJunkNamesTheJunk", "a.vkt|9x|2|9600|1|0|0", 63502, 1, false, 9, 1, 0, "0.0.0.0"},
+        SLineCase {"ParityWithJunkRefused", "a.vkt|1|1x|9600|1|0|0", 63503, 2, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"BaudrateWithJunkRefused", "a.vkt|1|2|9600baud|1|0|0", 63504, 3, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"BaudrateDecimalRefused", "a.vkt|1|2|9600.5|1|0|0", 63504, 3, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"SerialAddressWithJunkRefused", "a.vkt|1|2|9600|1abc|0|0", 63505, 6, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"EthernetAddressWithJunkRefused", "a.vkt|61|0|0|1abc;127.0.0.1;5020|0|0", 63505, 6, false, 61, 1,
+                   5020, "127.0.0.1"},
+        SLineCase {"TcpPortWithJunkRefused", "a.vkt|62|0|0|1;127.0.0.1;502x|0|0", 63506, 5, false, 62, 1, 502,
+                   "127.0.0.1"},
+        SLineCase {"ComParaWithJunkRefused", "a.vkt|1|2|9600|1|1x|0", 63507, 63447, false, 1, 1, 0, "0.0.0.0"},
+        SLineCase {"XcorrParaWithJunkRefused", "a.vkt|1|2|9600|1|0|0y|read", 63508, 63448, true, 1, 1, 0,
+                   "0.0.0.0"},
+        // The first field in the table's order is named.
+        SLineCase {"FirstFieldWithJunkNamed", "a.vkt|1|0x|9600|1y|0|0", 63503, 2, false, 1, 1, 0, "0.0.0.0"},
+        // Blanks around the digits are no junk.
+        SLineCase {"BlanksAroundNumbersAccepted", "a.vkt| 62 | 0 | 0 | 1 ;127.0.0.1; 5020 | 1 | 0 |read", 0, 0,
+                   true, 62, 1, 5020, "127.0.0.1"}),
     [](const ::testing::TestParamInfo<SLineCase>& info) { return std::string(info.param.name); });
 
 TEST(BatchLine, HugeNumbersSaturateInsteadOfWrapping)
@@ -215,6 +245,8 @@ public:
     int Transfer(const char* what)
     {
         calls.push_back(what);
+        if (onTransfer)
+            onTransfer();
         STransfer t = transfers.empty() ? STransfer {} : transfers.front();
         if (!transfers.empty())
             transfers.erase(transfers.begin());
@@ -228,7 +260,7 @@ public:
     std::set<std::string> unopenable;
     bool bNewWorks = true, bSaveWorks = true;
     std::vector<STransfer> transfers;
-    std::function<void()> onWait;
+    std::function<void()> onWait, onTransfer;
     std::vector<std::string> calls, log, reports;
     std::vector<size_t> lineEnds;
     std::vector<long long> ports;
@@ -432,6 +464,93 @@ TEST_F(BatchRunTest, StopEndsAfterTheCurrentLine)
     EXPECT_EQ(run.Failures(), 1);
     EXPECT_EQ(run.LastResultCode(), 12);
 }
+
+// Mended: a signal to a quiet run said of every stopped write that the device may hold
+// part of the project, also when nothing had been sent (a stop while the device was being
+// reached, or before the transfer), and a read done before the signal was saved or not
+// without a word. The stopped line says what reached the device: nothing (before the
+// transfer, or a transfer stopped before sending), part of the project, or for a read
+// done before the stop that its project was not saved. No further line runs.
+struct SStopCase
+{
+    const char* name;
+    bool bRead;
+    bool bStopBeforeTransfer; // the signal comes during the line's waits
+    int nTransferResult;
+    bool bNothingSent; // the transfer stopped before it sent anything
+    unsigned nText;    // the line's closing text
+    const char* calls; // what the run asked of the program for the line
+    long nCode;        // the notification's result code
+};
+
+std::ostream& operator<<(std::ostream& os, const SStopCase& c)
+{
+    return os << c.name;
+}
+
+class BatchRunStop : public BatchRunTest, public ::testing::WithParamInterface<SStopCase>
+{
+protected:
+    void TearDown() override
+    {
+        platform::ClearTransferStop();
+        BatchRunTest::TearDown();
+    }
+};
+
+TEST_P(BatchRunStop, TheStoppedLineSaysWhatReachedTheDevice)
+{
+    const SStopCase& c = GetParam();
+    platform::ClearTransferStop();
+    CBatchRun run(m_host);
+    if (c.bStopBeforeTransfer)
+        m_host.onWait = [] { platform::RequestTransferStop(SIGTERM); };
+    m_host.onTransfer = [&c] {
+        platform::RequestTransferStop(SIGTERM);
+        if (c.bNothingSent)
+            platform::MarkStoppedBeforeSending();
+    };
+    m_host.transfers = {{c.nTransferResult, "stopped\n"}};
+    const std::string direction = c.bRead ? "|read" : "";
+    ASSERT_TRUE(run.Run(Job(Path("a.vkt") + "|1|2|9600|1|0|0" + direction + "\n" + Path("b.vkt") + "|1|2|9600|1|0|0" +
+                            direction + "\n")));
+    EXPECT_EQ(m_host.rows.size(), 1u) << "no further line ran";
+    std::string calls;
+    for (const std::string& call : m_host.calls)
+        calls += (calls.empty() ? "" : ",") + call.substr(0, call.find(' '));
+    EXPECT_EQ(calls, c.calls);
+    CLocString text;
+    text.FormatRes(c.nText, 1, Path("a.vkt"), static_cast<int>(SIGTERM));
+    ASSERT_FALSE(m_host.log.empty());
+    EXPECT_EQ(m_host.log.back(), std::string(text));
+    EXPECT_TRUE(m_host.failed[1]);
+    EXPECT_EQ(run.Failures(), 1);
+    EXPECT_EQ(run.LastResultCode(), c.nCode);
+    const bool bReported = std::any_of(m_host.reports.begin(), m_host.reports.end(),
+                                       [&](const std::string& r) { return r.find(text) != std::string::npos; });
+    EXPECT_TRUE(bReported) << "said to whoever started the run";
+    // A write that sent nothing says nothing of a device holding part of the project.
+    if (c.nText != IDS_BATCH_WRITE_STOPPED) {
+        CLocString part;
+        part.FormatRes(IDS_BATCH_WRITE_STOPPED, 1, Path("a.vkt"), static_cast<int>(SIGTERM));
+        EXPECT_EQ(std::find(m_host.log.begin(), m_host.log.end(), std::string(part)), m_host.log.end());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Batch, BatchRunStop,
+                         ::testing::Values(SStopCase{"WriteStoppedBeforeItsTransfer", false, true, 0, false,
+                                                     IDS_BATCH_WRITE_STOPPED_NOTHING_SENT, "", 12},
+                                           SStopCase{"ReadStoppedBeforeItsTransfer", true, true, 0, false,
+                                                     IDS_BATCH_READ_STOPPED, "", 12},
+                                           SStopCase{"WriteStoppedBeforeSending", false, false, -1, true,
+                                                     IDS_BATCH_WRITE_STOPPED_NOTHING_SENT, "open,write", 12},
+                                           SStopCase{"WriteStoppedAfterPartOfTheProject", false, false, -1, false,
+                                                     IDS_BATCH_WRITE_STOPPED, "open,write", 12},
+                                           SStopCase{"ReadStoppedInItsTransfer", true, false, -1, false,
+                                                     IDS_BATCH_READ_STOPPED, "new,read", 12},
+                                           SStopCase{"ReadDoneButStoppedBeforeItsSave", true, false, 0, false,
+                                                     IDS_BATCH_READ_NOT_SAVED_STOPPED, "new,read", 11}),
+                         [](const ::testing::TestParamInfo<SStopCase>& info) { return std::string(info.param.name); });
 
 // ---- the batch file as a file ------------------------------------------------------------
 
