@@ -372,10 +372,9 @@ std::vector<std::tuple<SKind, SUser>> Cells()
     return cells;
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PathKinds, ::testing::ValuesIn(Cells()),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, PathKinds, ::testing::ValuesIn(Cells()), [](const auto& info) {
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+});
 
 // The same users on a regular file and on a link to one in the user's own folder: read and
 // written as before (the rule refuses only what it must).
