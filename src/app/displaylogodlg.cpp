@@ -1,11 +1,16 @@
 // The display-logo dialog: picture choice, reduction to one bit, preview and packing.
 #include "app/displaylogodlg.h"
 
+#include "appcore/resformat.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
+#include "platform/regularfile.h"
 #include "ui/waitcursor.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QByteArray>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
@@ -82,7 +87,18 @@ bool CDisplayLogoDlg::LoadLogoImage()
 bool CDisplayLogoDlg::PrepareImage(const QString& path, QString* pError)
 {
     CWaitCursor wait;
-    QImageReader reader(path);
+    // The picture's bytes are read first, from a regular file only (platform/regularfile.h):
+    // an image reader on a FIFO or a device would block or never end.
+    std::string bytes;
+    if (const int nError = platform::ReadRegularFile(path.toStdString(), platform::kImportFileLimit, bytes)) {
+        if (pError)
+            *pError = QString::fromStdString(FileErrorText(nError, platform::kImportFileLimit));
+        return false;
+    }
+    QByteArray data(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    // The name's suffix is the first guess of the format, as a reader of the file has it.
+    QImageReader reader(&buffer, QFileInfo(path).suffix().toLower().toLatin1());
     QImage picture = reader.read();
     if (picture.isNull()) {
         if (pError)

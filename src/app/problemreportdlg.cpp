@@ -7,8 +7,10 @@
 #include "appcore/versiontext.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/mapimail.h"
+#include "platform/appendfile.h"
 #include "platform/codepage.h"
 #include "platform/registry.h"
+#include "platform/regularfile.h"
 #include "ui/datacombobox.h"
 
 #include <QApplication>
@@ -22,9 +24,8 @@
 
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -195,9 +196,10 @@ bool CProblemReportDlg::OnInitDialog()
 
 bool CProblemReportDlg::AppendReport(int nClassification)
 {
-    std::ofstream out(m_strReportFile, std::ios::binary | std::ios::app);
-    if (!out)
-        return false;
+    // The record goes to the end of the file in one checked write (platform/appendfile.h):
+    // a FIFO or a device in the file's place is refused, not waited for, and so is
+    // someone else's link in a shared folder.
+    std::string out;
     if (FileSizeOr0(m_strReportFile) == 0) {
         std::string header;
         for (const char* title : kTitles) {
@@ -205,7 +207,7 @@ bool CProblemReportDlg::AppendReport(int nClassification)
                 header += ';';
             header += QuoteField(title);
         }
-        out << header << "\r\n";
+        out += header + "\r\n";
     }
     std::string version;
     GetModuleVersionText(nullptr, &version, false);
@@ -224,9 +226,8 @@ bool CProblemReportDlg::AppendReport(int nClassification)
     field(kCapturedBy);                                    // recorded by
     field(WithCrLf(QuoteField(Cp1252(m_strDescription)))); //
     record += ";;;;;;;\r\n";                               // the answer and closing fields
-    out << record;
-    out.close();
-    return static_cast<bool>(out);
+    out += record;
+    return platform::AppendToFile(m_strReportFile, out, &m_strWriteCause);
 }
 
 void CProblemReportDlg::OnOK()
@@ -259,7 +260,7 @@ void CProblemReportDlg::OnOK()
     } else {
         // the texts stay in the dialog, so the report is not lost
         Tell(DialogMessage(IDC_PROBLEM_REPORT_WRITE_FAILED, "The problem report could not be written to the file.") +
-             "\n" + m_strReportFile);
+             "\n" + m_strReportFile + ": " + m_strWriteCause);
     }
     UpdateSendButton();
 }
@@ -277,23 +278,16 @@ bool CProblemReportDlg::SendReports()
     }
     // The mail client has the reports: keep them in the backup file, then empty the
     // report file. Nothing is emptied unless the backup holds every line.
+    // Both files only as regular files (platform/regularfile.h).
     std::string content;
-    {
-        std::ifstream in(m_strReportFile, std::ios::binary);
-        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof())
-            content.clear();
-    }
-    bool bMoved = !content.empty();
+    if (platform::ReadRegularFile(m_strReportFile, platform::kImportFileLimit, content) != 0)
+        content.clear();
+    bool bMoved = !content.empty() && platform::AppendToFile(m_strBackupFile, content);
     if (bMoved) {
-        std::ofstream backup(m_strBackupFile, std::ios::binary | std::ios::app);
-        backup << content;
-        backup.close();
-        bMoved = static_cast<bool>(backup);
-    }
-    if (bMoved) {
-        std::ofstream empty(m_strReportFile, std::ios::binary | std::ios::trunc);
-        bMoved = static_cast<bool>(empty);
+        int fd = -1;
+        bMoved = platform::OpenRegularFileForWriting(m_strReportFile, platform::kTruncate, fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
     }
     if (!bMoved)
         Tell(DialogMessage(IDC_PROBLEM_REPORT_MOVE_FAILED,

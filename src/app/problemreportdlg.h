@@ -51,6 +51,7 @@ public:
     QString m_strShortTitle;
     std::string m_strReportFile;
     std::string m_strBackupFile;
+    std::string m_strWriteCause; // why the last AppendReport failed
 
     // The folder of the report files: "PrCr"/"FilePath", else the documents folder's
     // "Vaskora" (created when missing).
@@ -60,6 +61,7 @@ public:
 
     // Appends the report of the members (the header first when the file is empty);
     // false when the file cannot be written.
+    // Appends the report to the report file; false with m_strWriteCause set.
     bool AppendReport(int nClassification);
     // Mails the report file; when the mail client took it, moves its lines to the backup
     // file. False, the report file kept as it was, on any failure.

@@ -7,6 +7,7 @@
 #include "appcore/uilibrary.h"
 #include "platform/atomicfile.h"
 #include "platform/numtext.h"
+#include "platform/regularfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -317,13 +318,22 @@ namespace {
 constexpr unsigned kIdsFileNotWritten = 63470;  // the file %s could not be created or written: %s
 constexpr unsigned kIdsProjectNotSaved = 63471; // the project could not be saved as %s: %s
 constexpr unsigned kIdsNotRegularFile = 63472;  // the cause: not a regular file
+constexpr unsigned kIdsForeignLink = 63480;     // the cause: someone else's link in a shared folder
+constexpr unsigned kIdsFileTooLarge = 63481;    // the cause: larger than %s MiB
+constexpr unsigned kIdsFileNotRead = 63482;     // the file %s could not be read: %s
 
 } // namespace
 
-std::string FileErrorText(int nError)
+std::string FileErrorText(int nError, std::uintmax_t nLimit)
 {
     if (nError == platform::kErrNotRegularFile)
         return FormatResOrId(kIdsNotRegularFile, {}, " (not a regular file)");
+    if (nError == platform::kErrForeignLink)
+        return FormatResOrId(kIdsForeignLink, {}, " (a link in a shared folder that belongs to someone else)");
+    if (nError == platform::kErrFileTooLarge) {
+        const std::string mib = std::to_string(nLimit >> 20);
+        return FormatResOrId(kIdsFileTooLarge, {mib}, " (larger than " + mib + " MiB)");
+    }
     char buf[256];
     // The GNU form: the text may be a fixed one and not in buf.
     return ::strerror_r(nError != 0 ? nError : EIO, buf, sizeof buf);
@@ -333,6 +343,12 @@ std::string FileNotWrittenText(const std::string& path, int nError)
 {
     const std::string cause = FileErrorText(nError);
     return FormatResOrId(kIdsFileNotWritten, {path, cause}, " " + path + ": " + cause);
+}
+
+std::string FileNotReadText(const std::string& path, int nError, std::uintmax_t nLimit)
+{
+    const std::string cause = FileErrorText(nError, nLimit);
+    return FormatResOrId(kIdsFileNotRead, {path, cause}, " " + path + ": " + cause);
 }
 
 std::string ProjectNotSavedText(const std::string& path, int nError)

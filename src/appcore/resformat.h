@@ -6,6 +6,7 @@
 
 #include "appcore/locstring.h"
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -17,10 +18,14 @@ std::string FormatResOrId(unsigned id, std::initializer_list<CFormatArg> args = 
 
 // The cause of a failed file write as a text: the system's text of the error number, or
 // the program's own text for a target that is not a regular file
-// (platform::kErrNotRegularFile).
-std::string FileErrorText(int nError);
+// (platform::kErrNotRegularFile, kErrForeignLink, kErrFileTooLarge: then nLimit, the
+// limit of that kind of file, is named).
+std::string FileErrorText(int nError, std::uintmax_t nLimit = 0);
 // "The file <path> could not be created or written: <cause>." (FileErrorText), the message
 // of every export, printout and other file that could not be written.
 std::string FileNotWrittenText(const std::string& path, int nError);
+// "The file <path> could not be read: <cause>." (FileErrorText), the message of every
+// file the program refuses to read (platform/regularfile.h).
+std::string FileNotReadText(const std::string& path, int nError, std::uintmax_t nLimit = 0);
 // "The project could not be saved as <path>: <cause>."
 std::string ProjectNotSavedText(const std::string& path, int nError);

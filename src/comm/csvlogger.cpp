@@ -2,9 +2,13 @@
 #include "comm/csvlogger.h"
 
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "devmodel/coreprompts.h"
+#include "platform/regularfile.h"
 
+#include <cerrno>
 #include <ctime>
+#include <unistd.h>
 
 namespace {
 
@@ -58,17 +62,32 @@ void CCsvLogger::Toggle(const char* header, int nAnalog, int nDigital)
     std::string path;
     if (!prompts->ChooseSaveFile(filter, ".csv", "*.csv", path) || path.empty())
         return;
-    if (!OpenPath(path, header, nAnalog, nDigital))
-        ShowWriteFailure();
+    if (!OpenPath(path, header, nAnalog, nDigital)) {
+        // A path that is refused (not a regular file, someone else's link in a shared
+        // folder) is named with the reason.
+        if (platform::IsRefusedPath(m_nOpenError))
+            prompts->AskText(FileNotWrittenText(path, m_nOpenError), CCorePrompts::kOk);
+        else
+            ShowWriteFailure();
+    }
 }
 
 bool CCsvLogger::OpenPath(const std::string& path, const char* header, int nAnalog, int nDigital)
 {
     Close();
     m_bFailed = false;
-    m_file = std::fopen(path.c_str(), "w");
-    if (!m_file)
+    // A regular file only, and its old content dropped only once it is known to be one:
+    // a FIFO would block the program and a device or a link's target must not be cut.
+    int fd = -1;
+    m_nOpenError = platform::OpenRegularFileForWriting(path, platform::kCreate | platform::kTruncate, fd);
+    if (m_nOpenError != 0)
         return false;
+    m_file = ::fdopen(fd, "w");
+    if (!m_file) {
+        m_nOpenError = errno;
+        ::close(fd);
+        return false;
+    }
     const std::string first = LocalTime("%d.%m.%Y") + (header ? header : "") + "\n";
     if (std::fputs(first.c_str(), m_file) < 0 || std::fflush(m_file) != 0) {
         Close();

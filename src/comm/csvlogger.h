@@ -35,8 +35,11 @@ public:
 
     // The text of one analog value in the log (shared with the tests).
     static std::string FormatValue(float value, char separator);
-    // Opens the log on a path the caller chose (what Toggle does after the dialog).
+    // Opens the log on a path the caller chose (what Toggle does after the dialog): only a
+    // regular file, or a new one (platform/regularfile.h); false with GetOpenError set.
     bool OpenPath(const std::string& path, const char* header, int nAnalog, int nDigital);
+    // Why the last OpenPath failed (the system's error or one of platform/regularfile.h).
+    int GetOpenError() const { return m_nOpenError; }
 
     std::FILE* m_file = nullptr;
     int m_nAnalog = 0;
@@ -46,4 +49,5 @@ public:
 private:
     void Close();
     bool m_bFailed = false;
+    int m_nOpenError = 0;
 };

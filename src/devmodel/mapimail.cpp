@@ -2,6 +2,7 @@
 #include "devmodel/mapimail.h"
 
 #include "platform/paths.h"
+#include "platform/regularfile.h"
 
 #include <cerrno>
 #include <csignal>
@@ -203,11 +204,9 @@ int CMapiMail::Send(const std::string& recipient, const std::string& subject, co
     std::vector<std::string> args = {m_strClient, "--utf8", "--subject", subject, "--body", text};
     std::string tmpl; // the private folder of the message file
     if (attachment) {
-        std::ifstream in(attachment, std::ios::binary);
-        if (!in)
-            return -1;
-        const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad())
+        // A regular file only (platform/regularfile.h): a FIFO would block the program.
+        std::string data;
+        if (platform::ReadRegularFile(attachment, platform::kImportFileLimit, data) != 0)
             return -1;
         const fs::path source(attachment);
         const std::string name = source.filename().string();

@@ -1,7 +1,10 @@
 // CTextFile: disk or memory file with text-mode writing and a buffered line reader.
 #include "devmodel/textfile.h"
 
+#include "platform/regularfile.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -17,6 +20,7 @@ bool CTextFile::Open(const char* path, unsigned mode)
 {
     Close();
     m_bWriteFailed = false;
+    m_nError = 0;
     m_lastOp = EOp::None;
     m_bText = (mode & typeText) != 0;
     m_pReadBuf = std::make_unique<char[]>(kReadBufferSize);
@@ -32,16 +36,29 @@ bool CTextFile::Open(const char* path, unsigned mode)
     }
     m_bMemory = false;
     const bool write = (mode & (modeWrite | modeReadWrite)) != 0;
+    // A regular file only, opened without waiting: a FIFO or a device named here would
+    // block the program or never end; someone else's link in a shared folder is refused.
+    int fd = -1;
     const char* fmode = "rb";
-    if (create && !(mode & modeNoTruncate))
-        fmode = (mode & modeReadWrite) ? "w+b" : "wb";
-    else if (write)
-        fmode = "r+b";
-    m_pFile = std::fopen(path, fmode);
-    if (!m_pFile && create && (mode & modeNoTruncate))
-        m_pFile = std::fopen(path, "w+b");
-    if (!m_pFile)
+    if (create || write) {
+        unsigned flags = create ? unsigned{platform::kCreate} : 0u;
+        if (create && !(mode & modeNoTruncate))
+            flags |= platform::kTruncate;
+        if ((mode & modeReadWrite) || (create && (mode & modeNoTruncate)))
+            flags |= platform::kAlsoRead;
+        fmode = (flags & platform::kAlsoRead) ? "r+b" : "wb";
+        m_nError = platform::OpenRegularFileForWriting(path, flags, fd);
+    } else {
+        m_nError = platform::OpenRegularFile(path, platform::kImportFileLimit, fd);
+    }
+    if (m_nError != 0)
         return false;
+    m_pFile = ::fdopen(fd, fmode);
+    if (!m_pFile) {
+        m_nError = errno;
+        ::close(fd);
+        return false;
+    }
     m_bOpen = true;
     return true;
 }

@@ -32,7 +32,9 @@ public:
     CTextFile& operator=(const CTextFile&) = delete;
 
     // A null path selects memory mode (a create mode empties the memory file); the
-    // typeText bit selects text mode. Disk files are always opened without translation.
+    // typeText bit selects text mode. Disk files are always opened without translation,
+    // and only regular ones (platform/regularfile.h: a file read is refused beyond
+    // platform::kImportFileLimit); GetError says why an open failed.
     virtual bool Open(const char* path, unsigned mode);
     virtual int64_t Seek(int64_t offset, SeekPosition origin);
     virtual bool SetLength(uint64_t length);
@@ -59,6 +61,9 @@ public:
     const char* DetachBuffer(size_t* pLength = nullptr);
 
     bool IsOpen() const { return m_bOpen; }
+    // Why the last Open of a disk file failed: the system's error number or one of
+    // platform/regularfile.h; 0 after an Open that succeeded.
+    int GetError() const { return m_nError; }
     // True once a disk write has failed since the file was opened.
     bool WriteFailed() const { return m_bWriteFailed; }
     bool IsMemory() const { return m_bMemory; }
@@ -81,6 +86,7 @@ private:
     bool m_bText = false;
     bool m_bMemory = false;
     bool m_bWriteFailed = false;
+    int m_nError = 0;
     enum class EOp { None, Read, Write };
     EOp m_lastOp = EOp::None; // the last disk transfer, for the seek a direction change needs
     std::FILE* m_pFile = nullptr;

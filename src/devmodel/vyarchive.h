@@ -69,6 +69,10 @@ public:
     // platform::kErrNotRegularFile), EINVAL for a value that cannot be written; 0 after
     // a Write that went through.
     int GetWriteError() const { return m_nWriteError; }
+    // Why the last Read of a file failed: the system's error number or one of
+    // platform/regularfile.h (not a regular file, a foreign link, longer than
+    // platform::kProjectFileLimit); 0 after a Read that found the file.
+    int GetReadError() const { return m_nReadError; }
     // After a Read: whether the text ended without a line end. Every archive this
     // program writes ends with one, so such a file was cut short.
     bool IsCutShort() const { return m_bCutShort; }
@@ -167,5 +171,6 @@ private:
     // with the sections.
     std::vector<std::unique_ptr<char[]>> m_ReadTexts;
     int m_nWriteError = 0;
+    int m_nReadError = 0;
     bool m_bCutShort = false;
 };

@@ -11,6 +11,7 @@
 #include "platform/codepage.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
+#include "platform/regularfile.h"
 #include "platform/textutil.h"
 
 #include <algorithm>
@@ -442,43 +443,6 @@ void ScanBytes(const char* p, size_t n, bool& bZeros, bool& bAscii)
     bAscii = highMask == 0;
 }
 
-// Reads a whole file into one buffer (not zero-filled first); false when it cannot be
-// opened or read.
-bool ReadFileBytes(const char* path, std::unique_ptr<char[]>& buf, size_t& size)
-{
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st
-    {
-    };
-    // One byte more than the file's size, so its end is seen without growing.
-    size_t capacity = (::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0) + 1;
-    buf.reset(new char[capacity]);
-    size = 0;
-    for (;;) {
-        if (size == capacity) {
-            const size_t grown = capacity * 2 + 4096;
-            std::unique_ptr<char[]> bigger(new char[grown]);
-            std::memcpy(bigger.get(), buf.get(), size);
-            buf = std::move(bigger);
-            capacity = grown;
-        }
-        const ssize_t n = ::read(fd, buf.get() + size, capacity - size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return false;
-        }
-        if (n == 0)
-            break;
-        size += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return true;
-}
-
 // Logged put i of a section in the form a put holds it (a leading "#" as "\043"), so it
 // is written as the value it was; buffer holds a text that needs the change.
 const CVyArcSection::CValue& LogItem(const CVyArcSection& sec, size_t i, CVyArcSection::CValue& item,
@@ -796,7 +760,10 @@ bool CVyArchive::Read(const char* path)
     if (path) {
         std::unique_ptr<char[]> buf;
         size_t size = 0;
-        if (!ReadFileBytes(path, buf, size))
+        // A regular file only, of a size a project may have: a FIFO or a device would
+        // wait or never end.
+        m_nReadError = platform::ReadRegularFile(path, platform::kProjectFileLimit, buf, size, 1);
+        if (m_nReadError != 0)
             return false;
         return ReadFrom(std::move(buf), size, false);
     }

@@ -2,11 +2,13 @@
 #include "online/trenddoc.h"
 
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "appcore/uilibrary.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/textfile.h"
 #include "online/trendframe.h"
 #include "online/trendgrafview.h"
+#include "platform/regularfile.h"
 #include "ui/doctemplate.h"
 #include "ui/mdiframewnd.h"
 #include "ui/winapp.h"
@@ -29,7 +31,10 @@ bool CTrendDoc::OnOpenDocument(const std::string& path)
     CTextFile file;
     if (!file.Open(path.c_str(), CTextFile::modeRead | CTextFile::typeText)) {
         CLocString text;
-        text.FormatRes(kCannotOpen, path.c_str());
+        if (platform::IsRefusedPath(file.GetError()))
+            text.assign(FileNotReadText(path, file.GetError(), platform::kImportFileLimit));
+        else
+            text.FormatRes(kCannotOpen, path.c_str());
         if (CCorePrompts* pPrompts = GetCorePrompts())
             pPrompts->AskText(text, CCorePrompts::kOk);
         return false;

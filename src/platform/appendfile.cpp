@@ -2,6 +2,7 @@
 #include "platform/appendfile.h"
 
 #include "platform/atomicfile.h"
+#include "platform/regularfile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +16,7 @@ namespace {
 bool Failed(std::string* pError, int err)
 {
     if (pError)
-        *pError = err == kErrNotRegularFile ? std::string("not a regular file") : std::strerror(err);
+        *pError = FileErrorCause(err);
     return false;
 }
 

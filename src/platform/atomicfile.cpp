@@ -3,6 +3,7 @@
 #include "platform/atomicfile.h"
 
 #include "platform/privatefolder.h"
+#include "platform/regularfile.h"
 
 #include <cerrno>
 #include <chrono>
@@ -172,6 +173,21 @@ int ReplaceableError(const struct stat& st)
     return S_ISDIR(st.st_mode) ? EISDIR : kErrNotRegularFile;
 }
 
+// The system's rule for links in a sticky folder that everybody may write to (like
+// /tmp): such a link is followed only when it belongs to the user or to the folder's
+// owner, since anyone may have planted it. `link` is the link's status.
+bool MayFollowLink(const std::filesystem::path& path, const struct stat& link)
+{
+    const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    struct stat folder
+    {
+    };
+    if (::stat(dir.c_str(), &folder) != 0)
+        return false;
+    const bool bShared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !bShared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
 } // namespace
 
 int ResolveSaveTarget(const std::filesystem::path& path, std::filesystem::path& resolved)
@@ -195,6 +211,8 @@ int ResolveSaveTarget(const std::filesystem::path& path, std::filesystem::path& 
         }
         if (links >= kMaxLinks)
             return ELOOP;
+        if (!MayFollowLink(p, st))
+            return kErrForeignLink;
         std::string to(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         for (;;) {
             const ssize_t n = ::readlink(p.c_str(), to.data(), to.size());

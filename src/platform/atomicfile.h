@@ -5,7 +5,8 @@
 // for the same target are removed by the next save of it.
 //
 // The target is looked at first (ResolveSaveTarget): a symbolic link is written through,
-// so the file it names is replaced in its own folder and the link stays; a path that
+// so the file it names is replaced in its own folder and the link stays (but not a link
+// that someone else planted in a shared folder, see regularfile.h); a path that
 // exists and is not a regular file (a folder, a device, a FIFO, a socket) is refused and
 // nothing is created. Every save of the program that writes a temporary file and renames
 // it goes through that function.
@@ -30,8 +31,9 @@ constexpr int kErrNotRegularFile = 0x4000;
 // names (relative to the link's folder), through a chain of links too; the path found
 // need not exist (a link that names no file yet creates it). Returns 0 with that path in
 // `resolved`; EISDIR for a folder, kErrNotRegularFile for any other file that is not a
-// regular one, ELOOP for a chain of more than 40 links, or the system's error of looking
-// at a path.
+// regular one, ELOOP for a chain of more than 40 links, kErrForeignLink for a link in a
+// sticky folder that everybody may write to which belongs to neither the user nor the
+// folder's owner (regularfile.h), or the system's error of looking at a path.
 int ResolveSaveTarget(const std::filesystem::path& path, std::filesystem::path& resolved);
 
 class CAtomicFile

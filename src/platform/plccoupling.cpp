@@ -6,6 +6,7 @@
 #include "platform/processrunner.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "platform/regularfile.h"
 #include "platform/textutil.h"
 #include "platform/windowrecord.h"
 
@@ -13,7 +14,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,7 +91,9 @@ std::string ReadSmallFile(const std::string& path)
 {
     // A log is read up to 1 MiB from its end: the last line is what counts.
     constexpr std::streamoff kMax = 1 << 20;
-    std::ifstream in(path, std::ios::binary);
+    // A regular file only, opened without waiting (platform/regularfile.h); its size
+    // does not matter, only its end is read.
+    platform::CRegularFileStream in(path, UINTMAX_MAX);
     if (!in)
         return {};
     in.seekg(0, std::ios::end);
@@ -281,8 +283,10 @@ bool GetCoDeSysProject(std::string& path, bool& modified)
         found = name;
     if (found.empty())
         return false;
-    std::ifstream in(found, std::ios::binary);
-    if (!in || !fs::is_regular_file(found))
+    // Only a regular file counts, looked at before it is opened (a FIFO's open waits).
+    if (int fd = -1; platform::OpenRegularFile(found, UINTMAX_MAX, fd) == 0)
+        close(fd);
+    else
         return false;
     path = found;
     return true;

@@ -4,9 +4,10 @@
 #include "platform/atomicfile.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
+#include "platform/regularfile.h"
 #include "platform/textutil.h"
 
-#include <fstream>
+#include <cerrno>
 #include <sstream>
 
 namespace platform {
@@ -66,11 +67,17 @@ struct IniLines
     }
 };
 
-IniLines ReadIni(const std::filesystem::path& file)
+// The file's lines; a missing file has none. pbWritable (when given) is false when the
+// file is there but cannot be read (refused, too large, no permission): a change written
+// from no lines would lose what it holds.
+IniLines ReadIni(const std::filesystem::path& file, bool* pbWritable = nullptr)
 {
     IniLines ini;
     std::string data;
-    if (!ReadWholeFile(file, data))
+    const int err = ReadRegularFile(file, kSettingsFileLimit, data);
+    if (pbWritable)
+        *pbWritable = err == 0 || err == ENOENT;
+    if (err != 0)
         return ini;
     std::istringstream in(data);
     std::string line;
@@ -96,14 +103,11 @@ bool WriteIni(const std::filesystem::path& file, const IniLines& ini)
 
 bool ReadWholeFile(const std::filesystem::path& file, std::string& data)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    // A regular file only, of a size settings may have (platform/regularfile.h).
+    std::string text;
+    if (ReadRegularFile(file, kSettingsFileLimit, text) != 0)
         return false;
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad())
-        return false;
-    data = buf.str();
+    data = std::move(text);
     return true;
 }
 
@@ -191,7 +195,10 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
         key.front() == ';' || value.find_first_of("\r\n") != std::string_view::npos ||
         section.find_first_of("[]") != std::string_view::npos)
         return false;
-    IniLines ini = ReadIni(file);
+    bool bWritable = false;
+    IniLines ini = ReadIni(file, &bWritable);
+    if (!bWritable)
+        return false;
     const std::string line = std::string(key) + "=" + std::string(value);
     int s = ini.FindSection(section);
     if (s < 0) {
@@ -219,7 +226,10 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key, s
 
 bool DeletePrivateProfileKey(std::string_view section, std::string_view key, const std::filesystem::path& file)
 {
-    IniLines ini = ReadIni(file);
+    bool bWritable = false;
+    IniLines ini = ReadIni(file, &bWritable);
+    if (!bWritable)
+        return false;
     const int s = ini.FindSection(section);
     if (s < 0)
         return true;
@@ -232,7 +242,10 @@ bool DeletePrivateProfileKey(std::string_view section, std::string_view key, con
 
 bool DeletePrivateProfileSection(std::string_view section, const std::filesystem::path& file)
 {
-    IniLines ini = ReadIni(file);
+    bool bWritable = false;
+    IniLines ini = ReadIni(file, &bWritable);
+    if (!bWritable)
+        return false;
     const int s = ini.FindSection(section);
     if (s < 0)
         return true;

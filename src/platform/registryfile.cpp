@@ -5,6 +5,7 @@
 #include "platform/privatefolder.h"
 #include "platform/profile.h"
 #include "platform/registrynode.h"
+#include "platform/regularfile.h"
 #include "platform/textutil.h"
 
 #include <fcntl.h>
@@ -232,57 +233,11 @@ bool SplitKeyLevels(std::string_view line, size_t from, SKeyLevels& levels)
 bool ReadFileText(const std::filesystem::path& file, std::unique_ptr<char[]>& text, size_t& size,
                   struct stat* info = nullptr)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st
-    {
-    };
-    const bool known = ::fstat(fd, &st) == 0;
-    if (known && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return false;
-    }
-    if (info)
-        *info = st;
-    // A regular file is read into a buffer of its size; anything else grows as it comes.
-    size_t capacity =
-        (known && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) + 1 : size_t{64} * 1024) + kTextPadding;
-    std::unique_ptr<char[]> data(new (std::nothrow) char[capacity]);
-    size = 0;
-    int error = data ? 0 : ENOMEM;
-    bool ok = data != nullptr;
-    while (ok) {
-        if (capacity - size <= kTextPadding) {
-            std::unique_ptr<char[]> bigger(new (std::nothrow) char[capacity * 2]);
-            if (!bigger) {
-                ok = false;
-                error = ENOMEM;
-                break;
-            }
-            std::memcpy(bigger.get(), data.get(), size);
-            data = std::move(bigger);
-            capacity *= 2;
-        }
-        const ssize_t n = ::read(fd, data.get() + size, capacity - kTextPadding - size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            error = n < 0 ? errno : 0;
-            break;
-        }
-        size += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (!ok) {
-        errno = error ? error : EIO;
-        return false;
-    }
-    std::memset(data.get() + size, 0, kTextPadding);
-    text = std::move(data);
-    return true;
+    // A regular file only, of a size settings may have: a FIFO or a device in its place
+    // would wait for ever or never end, and the settings start from their defaults.
+    const int err = platform::ReadRegularFile(file, platform::kSettingsFileLimit, text, size, kTextPadding, info);
+    errno = err;
+    return err == 0;
 }
 
 void AppendValue(std::string& out, const CRegistry::Node::Value& v)
@@ -422,8 +377,15 @@ void CRegistry::LoadLocked() const
     {
     };
     m_stamp = {};
-    if (!ReadFileText(m_file, m_fileText, size, &st))
+    if (!ReadFileText(m_file, m_fileText, size, &st)) {
+        if (errno != ENOENT) {
+            m_loadProblems.push_back("the settings file could not be read (" +
+                                     platform::FileErrorCause(errno, platform::kSettingsFileLimit) +
+                                     "); the settings start from their defaults");
+            ++m_loadProblemCount;
+        }
         return;
+    }
     m_stamp = MakeStamp<SFileStamp>(st);
     ParseLocked(std::string_view(m_fileText.get(), size));
 }
@@ -728,7 +690,7 @@ bool CRegistry::SaveLocked() const
         m_saveFailed = true;
         m_saveError = "cannot read " + m_file.string();
         if (error != 0)
-            m_saveError += std::string(": ") + std::strerror(error);
+            m_saveError += ": " + platform::FileErrorCause(error, platform::kSettingsFileLimit);
         return false;
     }
     std::string out = "; Vaskora settings. Written by the program; edit only while it is not running.\n\n";
@@ -747,7 +709,7 @@ bool CRegistry::SaveLocked() const
         // or a file in its place); name both the file and the reason.
         m_saveError = "cannot write " + m_file.string();
         if (error != 0)
-            m_saveError += std::string(": ") + std::strerror(error);
+            m_saveError += ": " + platform::FileErrorCause(error, platform::kSettingsFileLimit);
         return false;
     }
     // Written: the file holds every change, and is this store's until another writer

@@ -101,12 +101,35 @@ bool CBatchFileReader::NextLine(std::string& line)
 {
     if (m_fd < 0)
         return false;
+    m_bLineTooLong = false;
     for (;;) {
         const size_t feed = m_buffer.find('\n', m_nPos);
-        if (feed != std::string::npos) {
+        if (m_bLineTooLong) {
+            // Skipping a line too long to be a job line, piece by piece, up to its end.
+            if (feed != std::string::npos) {
+                m_nPos = feed + 1;
+                break;
+            }
+            m_buffer.clear();
+            m_nPos = 0;
+            if (m_bEnd) {
+                if (m_eProblem != EProblem::None) // cut at the file's limit: no line
+                    return false;
+                break;
+            }
+            Fill();
+            continue;
+        }
+        if (feed != std::string::npos && feed - m_nPos <= kBatchLineLimit) {
             line.assign(m_buffer, m_nPos, feed - m_nPos);
             m_nPos = feed + 1;
             break;
+        }
+        if (feed != std::string::npos || m_buffer.size() - m_nPos > kBatchLineLimit) {
+            // Its start is kept (a comment is known by it), the rest skipped.
+            line.assign(m_buffer, m_nPos, kBatchLineLimit);
+            m_bLineTooLong = true;
+            continue;
         }
         if (m_bEnd) {
             // The last line without a line feed; a line cut at the limit is no line.
@@ -145,7 +168,7 @@ SBatchFileCheck CheckBatchFile(const std::string& path)
     while (reader.NextLine(line)) {
         ++nLine;
         const auto first = std::find_if_not(line.begin(), line.end(), platform::IsWhiteSpace);
-        if (first == line.end() || *first == ';')
+        if (first == line.end() || *first == ';' || reader.IsLineTooLong()) // a long one: refused by the run
             continue;
         const long bars = static_cast<long>(std::count(first, line.end(), '|'));
         check.bBarsSeen = check.bBarsSeen || bars > 0;

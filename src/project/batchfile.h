@@ -13,6 +13,9 @@
 // into memory without bound.
 inline constexpr std::uintmax_t kBatchFileLimitMiB = 32;
 inline constexpr std::uintmax_t kBatchFileLimit = kBatchFileLimitMiB * 1024 * 1024;
+// The longest line a batch file's reader hands out: far beyond any job line (a path and
+// six short fields). A longer line is skipped as it is read, never held whole.
+inline constexpr size_t kBatchLineLimit = 8 * 1024;
 
 // Reads a batch file line by line: only a regular file is opened (a FIFO nobody writes
 // would block, a device may never end), at most kBatchFileLimit bytes of it are taken,
@@ -42,6 +45,10 @@ public:
     // file, at a read error (CannotOpen) or when the lines go on beyond the limit
     // (TooLarge): Problem() tells which.
     bool NextLine(std::string& line);
+    // Whether the line NextLine gave last was longer than kBatchLineLimit: it is then given
+    // cut to that length (a comment is still known by its start), the rest skipped up to
+    // its end without being kept.
+    bool IsLineTooLong() const { return m_bLineTooLong; }
 
     EProblem Problem() const { return m_eProblem; }
     // The system's text of a failed open or read (and of a folder).
@@ -59,6 +66,7 @@ private:
     std::uintmax_t m_nRead = 0;
     bool m_bEnd = false;
     bool m_bFirstLine = true;
+    bool m_bLineTooLong = false;
 };
 
 // 1 when every line that is not empty after trimming and does not begin with ";"

@@ -4,9 +4,10 @@
 #include "appcore/ipaddress.h"
 #include "appcore/locstring.h"
 #include "appcore/timetext.h"
+#include "platform/registry.h"
 #include "platform/textutil.h"
-#include "project/batchfile.h"
 #include "platform/transferstop.h"
+#include "project/batchfile.h"
 
 #include <algorithm>
 #include <climits>
@@ -253,10 +254,28 @@ bool CBatchRun::Run(const std::string& path)
     m_writtenInodes.clear();
     m_jobId = SFileId::Of(path);
     m_logId = SFileId::Of((fs::path(path).parent_path() / kBatchLogName).string());
+    // The settings file is written when the program ends: a project read into it would be
+    // replaced by the settings.
+    const fs::path settings = CRegistry::Instance().GetFilePath();
+    m_settingsId = settings.empty() ? SFileId{} : SFileId::Of(settings.string());
+    m_bSettingsKnown = !settings.empty();
     int nRow = 1;
     std::string raw;
     while (!m_bStop && reader.NextLine(raw)) {
         ++m_nFileLine;
+        const std::string_view start = platform::Trim(raw);
+        if (reader.IsLineTooLong() && (start.empty() || start.front() != ';')) {
+            // Far longer than any job line: refused with its number, the next one runs.
+            CLocString text;
+            text.FormatRes(IDS_BATCH_LINE_TOO_LONG, m_nFileLine, static_cast<int>(kBatchLineLimit));
+            ++m_nLines;
+            ++m_nFailures;
+            m_nLastMessage = IDS_BATCH_LINE_TOO_LONG;
+            m_host.Log(text);
+            m_host.Report(text);
+            m_host.EndLine();
+            continue;
+        }
         const std::string line(platform::Trim(raw));
         if (line.empty() || line[0] == ';')
             continue;
@@ -331,6 +350,9 @@ unsigned CBatchRun::CheckProjectPath(const CBatchLine& line, std::string* pText)
         text.FormatRes(nMessage, project);
     } else if (id.Same(m_jobId)) {
         nMessage = IDS_BATCH_PROJECT_IS_JOB;
+        text.FormatRes(nMessage, project);
+    } else if (m_bSettingsKnown && id.Same(m_settingsId)) {
+        nMessage = IDS_BATCH_PROJECT_IS_SETTINGS;
         text.FormatRes(nMessage, project);
     } else if (line.m_bRead) {
         // A second read into one project would put the first one's device out of the file.

@@ -62,6 +62,9 @@ enum : unsigned {
     IDS_BATCH_TCP_PORT_NOT_A_NUMBER = 63506,
     IDS_BATCH_COM_PARA_NOT_A_NUMBER = 63507,
     IDS_BATCH_XCORR_PARA_NOT_A_NUMBER = 63508,
+    // A line that names the run's settings file; a line far longer than a job line.
+    IDS_BATCH_PROJECT_IS_SETTINGS = 63483,
+    IDS_BATCH_LINE_TOO_LONG = 63484,
 };
 
 // The batch log of a run: this file in the folder of the batch file.
@@ -195,7 +198,8 @@ private:
         static SFileId Of(const std::string& path);
         bool Same(const SFileId& other) const;
     };
-    SFileId m_logId, m_jobId;
+    SFileId m_logId, m_jobId, m_settingsId;
+    bool m_bSettingsKnown = false;
     // The projects that read lines of this run have saved, with their lines in the file.
     std::map<std::string, int> m_writtenPaths;
     std::map<std::pair<uint64_t, uint64_t>, int> m_writtenInodes;

@@ -8,10 +8,10 @@
 #include "devmodel/paramset.h"
 #include "platform/codepage.h"
 #include "platform/progresssink.h"
+#include "platform/regularfile.h"
 
 #include <bit>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <utility>
 
@@ -252,7 +252,7 @@ bool CE80Import::IsRecordPresent(const CE80ParamRecord& r, int fileVersion, int 
 
 int CE80Import::Import(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    platform::CRegularFileStream in(path, kMaxFileSize);
     if (!in)
         return 0;
     in.seekg(0, std::ios::end);

@@ -4,11 +4,11 @@
 #include "devmodel/paramentry.h"
 #include "devmodel/paramset.h"
 #include "platform/codepage.h"
+#include "platform/regularfile.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <vector>
 
@@ -40,7 +40,7 @@ constexpr int kSensorOfKind5[] = {43, 43, 47, 45, 46, 40};
 int CEdwImport::Import(const std::string& path)
 {
     m_bCurrentLayout = m_bOlderLayout = false;
-    std::ifstream in(path, std::ios::binary);
+    platform::CRegularFileStream in(path, kRecordSize > kOldRecordSize ? kRecordSize : kOldRecordSize);
     if (!in)
         return 0;
     in.seekg(0, std::ios::end);

@@ -10,11 +10,13 @@
 #include "platform/paths.h"
 #include "platform/progresssink.h"
 #include "platform/registry.h"
+#include "platform/regularfile.h"
 #include "project/batchfile.h"
 #include "project/projectcore.h"
 #include "project/projectids.h"
 #include "project/runtimehold.h"
 
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -89,6 +91,22 @@ bool CProjectCore::ReadProject(const std::string& path)
     arc.m_bEscape = 1;
     if (!arc.Read(path.c_str())) {
         sink.Close();
+        if (const int nError = arc.GetReadError(); nError != 0 && nError != ENOENT) {
+            // Refused before it was read (not a regular file, too large, someone else's
+            // link in a shared folder) or unreadable: named with the reason.
+            const std::string text = FileNotReadText(path, nError, platform::kProjectFileLimit);
+            if (g_appState.m_bBatchMode) {
+                // The batch log gets it; a quiet run's message (no box) also its stderr.
+                sink.AppendLog(text + "\n");
+                if (g_appState.m_bQuiet)
+                    ShowProjectText(text);
+                else
+                    g_appState.m_messageLog.push_back(text);
+            } else if (!g_appState.m_bQuiet) {
+                ShowProjectText(text);
+            }
+            return false;
+        }
         if (g_appState.m_bBatchMode) {
             sink.AppendLog(FormatWithPath(IDP_FILE_CANNOT_OPEN, path) + "\n");
             return false;

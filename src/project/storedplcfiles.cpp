@@ -6,10 +6,10 @@
 #include "devmodel/scramble.h"
 #include "devmodel/valueparse.h"
 #include "platform/paths.h"
+#include "platform/regularfile.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -62,7 +62,7 @@ bool StartsWith(const std::string& line, const char* key)
 
 bool NamesType(const std::filesystem::path& path, int type)
 {
-    std::ifstream in(path, std::ios::binary);
+    platform::CRegularFileStream in(path, platform::kImportFileLimit);
     if (!in)
         return false;
     char head[10] = {};

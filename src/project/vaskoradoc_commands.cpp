@@ -5,8 +5,8 @@
 
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
-#include "appcore/resformat.h"
 #include "appcore/options.h"
+#include "appcore/resformat.h"
 #include "appcore/waiting.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetypes.h"
@@ -14,10 +14,11 @@
 #include "devmodel/paramset.h"
 #include "devmodel/textfile.h"
 #include "devmodel/xmlwriter.h"
-#include "platform/plccoupling.h"
 #include "platform/atomicfile.h"
+#include "platform/plccoupling.h"
 #include "platform/progresssink.h"
 #include "platform/registry.h"
+#include "platform/regularfile.h"
 #include "project/projectids.h"
 #include "ui/cmdtarget.h"
 #include "ui/waitcursor.h"
@@ -29,7 +30,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
 namespace {
@@ -313,10 +313,15 @@ void CVaskoraDoc::OnSendDataFile()
     std::string path;
     if (!pPrompts->ChooseOpenFile(ResText(IDS_FILTER_DATA_FILE), "bin", "*.bin", path) || path.empty())
         return;
-    std::ifstream in(path, std::ios::binary);
+    // A regular file only, looked at before it is opened (platform/regularfile.h); its
+    // size is checked below.
+    platform::CRegularFileStream in(path, UINTMAX_MAX);
     std::error_code ec;
-    if (!in || !fs::is_regular_file(path, ec)) {
-        ShowProjectMessage(IDP_DATA_FILE_NOT_OPENED);
+    if (!in) {
+        if (platform::IsRefusedPath(in.Error()))
+            ShowProjectText(FileNotReadText(path, in.Error()));
+        else
+            ShowProjectMessage(IDP_DATA_FILE_NOT_OPENED);
         return;
     }
     const uintmax_t size = fs::file_size(path, ec);

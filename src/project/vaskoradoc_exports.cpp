@@ -10,6 +10,7 @@
 #include "devmodel/paramset.h"
 #include "platform/atomicfile.h"
 #include "platform/registry.h"
+#include "platform/regularfile.h"
 #include "project/couplermap.h"
 #include "project/linearisation.h"
 #include "project/projectids.h"
@@ -28,7 +29,6 @@
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
@@ -267,9 +267,12 @@ void CVaskoraDoc::OnImportLinearisation()
     std::string path;
     if (!pPrompts->ChooseOpenFile(ResText(IDS_FILTER_LINEARISATION) + ResText(IDS_FILTER_ALL), "csv", "", path))
         return;
-    std::ifstream in(path, std::ios::binary);
+    platform::CRegularFileStream in(path, platform::kImportFileLimit);
     if (!in) {
-        ShowProjectMessage(IDP_FILE_NOT_OPENED);
+        if (platform::IsRefusedPath(in.Error()))
+            ShowProjectText(FileNotReadText(path, in.Error(), platform::kImportFileLimit));
+        else
+            ShowProjectMessage(IDP_FILE_NOT_OPENED);
         return;
     }
     bool bRead = false;

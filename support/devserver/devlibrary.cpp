@@ -3,20 +3,23 @@
 
 #include "fieldbus.h"
 
+#include "platform/atomicfile.h"
 #include "platform/codepage.h"
 #include "platform/numtext.h"
 #include "platform/paths.h"
+#include "platform/regularfile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
-#include <functional>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
-#include <cctype>
-#include <cmath>
-#include <cstring>
-#include <limits>
+#include <unistd.h>
 
 namespace {
 
@@ -1455,9 +1458,16 @@ int32_t CDevLibrary::ReadEngineeringFile(const uint8_t* data, bool bPro)
 {
     const std::string path(reinterpret_cast<const char*>(data),
                            strnlen(reinterpret_cast<const char*>(data), callproto::kDataSize));
-    FILE* fp = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
-    if (!fp)
+    // A regular file only, opened without waiting (a FIFO's open would hold the server
+    // and the program that waits for its answer).
+    int fd = -1;
+    if (path.empty() || platform::OpenRegularFile(path, UINTMAX_MAX, fd) != 0)
         return 0;
+    FILE* fp = ::fdopen(fd, "rb");
+    if (!fp) {
+        ::close(fd);
+        return 0;
+    }
     std::string text;
     char buf[4096];
     size_t n = 0;
@@ -1594,11 +1604,10 @@ int32_t CDevLibrary::WritePlcImportFile(const uint8_t* data) const
             out += "value " + e.name + " " + value + "\n";
         }
     }
-    FILE* fp = std::fopen(path.c_str(), "wb");
-    if (!fp)
-        return 0;
-    const bool ok = std::fwrite(out.data(), 1, out.size(), fp) == out.size();
-    return std::fclose(fp) == 0 && ok ? 1 : 0;
+    // Saved like every file of the program: a temporary renamed over the target, a link
+    // written through, anything but a regular file refused (platform/atomicfile.h).
+    platform::CAtomicFile file;
+    return file.Open(path) && file.Write(out) && file.Commit() ? 1 : 0;
 }
 
 int32_t CDevLibrary::AddBlock(int32_t number, const uint8_t* data, bool bQv108)

@@ -16,7 +16,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -117,9 +116,11 @@ int RunBatch(const std::string& projectPath, const std::string& commandFile)
     log.push_back(std::string(kToolName) + ": batch: " + std::to_string(errors) + " errors, " +
                   std::to_string(warnings) + " warnings");
     if (!logPath.empty()) {
-        std::ofstream out(logPath, std::ios::binary | std::ios::trunc);
+        // Saved like every file: a link written through, anything but a regular file refused.
+        std::string text;
         for (const std::string& line : log)
-            out << line << "\n";
+            text += line + "\n";
+        platform::WriteFileAtomic(logPath, text);
     }
     return errors == 0 ? 0 : 1;
 }

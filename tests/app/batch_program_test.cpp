@@ -34,6 +34,7 @@
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -493,6 +494,132 @@ TEST_F(BatchProgram, AReadLineSavesThroughALinkAndRefusesAFifo)
     CLocString said;
     said.FormatRes(63471, fifo.string(), Res(63472));
     EXPECT_NE(FindLine(parts[1], said), std::string::npos) << parts[1];
+}
+
+// A device node of the test's own with the zero device's numbers (read, it never ends),
+// so that nothing reaches a device of the machine; empty where no node can be made.
+fs::path ZeroNode(const fs::path& path)
+{
+    return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0 ? path : fs::path();
+}
+
+// Mended: a write line whose project was a FIFO blocked the run for ever in its open, one
+// whose project was a link to a device that never ends read it until memory ran out, and
+// neither ended on SIGTERM; a read line saved through a link that someone else planted in
+// a folder everybody may write to. Each such line is refused with the path and the reason
+// in the batch log and on stderr, nothing changes, and the next line runs.
+TEST_F(BatchProgram, ProjectPathsThatAreNoRegularFileAreRefusedAndTheNextLineRuns)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root makes device nodes and gives a link another owner";
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    const std::string where = "|61|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0";
+    const fs::path fifo = m_dir / "fifo.vkt", zero = m_dir / "zero.vkt", folder = m_dir / "folder.vkt",
+                   loop = m_dir / "loop.vkt", big = m_dir / "big.vkt", share = m_dir / "share",
+                   planted = share / "line1.vkt", privateFile = m_dir / "notes.txt", good = m_dir / "good.vkt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_FALSE(ZeroNode(m_dir / "zero-device").empty());
+    fs::create_symlink(m_dir / "zero-device", zero);
+    fs::create_directory(folder);
+    fs::create_symlink("loop2.vkt", loop);
+    fs::create_symlink("loop.vkt", m_dir / "loop2.vkt");
+    std::ofstream(big) << "[VyArcHdr]\n";
+    fs::resize_file(big, (std::uintmax_t{256} << 20) + 1); // sparse, past a project's limit
+    std::ofstream(privateFile) << "PRIVATE-NOTES\n";
+    fs::create_directory(share);
+    fs::permissions(share, fs::perms::all | fs::perms::sticky_bit, fs::perm_options::replace);
+    fs::create_symlink(privateFile, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    struct SRow
+    {
+        fs::path path;
+        bool bRead;
+        unsigned nCause; // the reason's text; 0: the system's text of nErrno
+        int nErrno;
+    };
+    const SRow rows[] = {
+        {fifo, false, 63472, 0}, {zero, false, 63472, 0}, {folder, false, 0, EISDIR},
+        {loop, false, 0, ELOOP}, {big, false, 63481, 0},  {planted, true, 63480, 0},
+    };
+    std::vector<std::string> lines;
+    for (const SRow& row : rows)
+        lines.push_back(row.path.string() + where + (row.bRead ? "|read" : ""));
+    lines.push_back(good.string() + where + "|read");
+    WriteJob(m_dir / "job.txt", lines);
+    const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard);
+    ASSERT_TRUE(run.bEnded) << "the run waited\n" << run.err;
+    EXPECT_EQ(run.nSignal, 0) << run.err;
+    EXPECT_EQ(run.nExitCode, 2) << run.err;
+    const std::vector<std::string> parts = LogParts(ReadText(m_dir / "VaskBatch.prt"));
+    ASSERT_EQ(parts.size(), lines.size()) << ReadText(m_dir / "VaskBatch.prt");
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const SRow& row = rows[i];
+        SCOPED_TRACE(row.path.string());
+        CLocString cause;
+        if (row.nCause == 63481) // the limit of a project named
+            cause.FormatRes(row.nCause, "256");
+        else if (row.nCause != 0)
+            cause.LoadRes(row.nCause);
+        else
+            cause.assign(std::strerror(row.nErrno));
+        CLocString said;
+        said.FormatRes(row.bRead ? 63471 : 63482, row.path.string(), cause);
+        EXPECT_NE(parts[i].find(said), std::string::npos) << parts[i];
+        EXPECT_NE(run.err.find(row.path.string()), std::string::npos) << run.err;
+    }
+    EXPECT_NE(FindLine(parts.back(), Res(62465)), std::string::npos) << "the last line ran\n" << parts.back();
+    EXPECT_EQ(SavedDeviceType(good), 2);
+    EXPECT_EQ(ReadText(privateFile), "PRIVATE-NOTES\n") << "the planted link turned the save";
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_EQ(fs::file_size(big), (std::uintmax_t{256} << 20) + 1);
+    EXPECT_EQ(fs::read_symlink(planted), privateFile);
+}
+
+// Mended: a settings file that was a FIFO blocked the start for ever, one that was a link
+// to a device that never ends was read until memory ran out. The run goes on with the
+// defaults, says that the settings could not be read and why, and runs its job; the
+// settings file stays what it was.
+TEST_F(BatchProgram, ASettingsFileThatIsNoRegularFileMeansDefaultsAndAMessage)
+{
+    CEmulatorProcess tcp;
+    ASSERT_TRUE(tcp.Start({"--unit", "1:Q90S:type=2", "--tcp"})) << tcp.Error();
+    const std::string where = "|61|0|0|1;127.0.0.1;" + std::to_string(tcp.TcpPort()) + "|0|0|read";
+    const fs::path config = m_dir / "config", settings = config / "registry.txt";
+    fs::create_directories(config);
+    const std::function<bool()> kinds[] = {
+        [&] { return ::mkfifo(settings.c_str(), 0600) == 0; },
+        [&] {
+            if (ZeroNode(m_dir / "zero-device").empty())
+                return false;
+            fs::create_symlink(m_dir / "zero-device", settings);
+            return true;
+        },
+    };
+    int nKind = 0;
+    for (const auto& make : kinds) {
+        SCOPED_TRACE(nKind++);
+        std::error_code ec;
+        fs::remove(settings, ec);
+        fs::remove(m_dir / "zero-device", ec);
+        fs::remove(m_dir / "p.vkt", ec);
+        if (!make()) {
+            ASSERT_NE(::geteuid(), 0u) << "the settings file could not be made";
+            continue; // no device node without root
+        }
+        const fs::file_type type = fs::symlink_status(settings).type();
+        WriteJob(m_dir / "job.txt", {(m_dir / "p.vkt").string() + where});
+        const SRun run = RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard);
+        ASSERT_TRUE(run.bEnded) << "the start waited\n" << run.err;
+        EXPECT_EQ(run.nSignal, 0) << run.err;
+        EXPECT_EQ(run.nExitCode, 0) << run.err;
+        EXPECT_NE(run.err.find(settings.string() + ": the settings file could not be read (not a regular file)"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(SavedDeviceType(m_dir / "p.vkt"), 2) << "the job ran";
+        EXPECT_EQ(fs::symlink_status(settings).type(), type) << "the settings file was replaced";
+    }
 }
 
 // Mended: a project file cut short inside its entries opened without a word, and its

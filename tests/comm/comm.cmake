@@ -9,6 +9,7 @@ vaskora_test(test_comm
           ${CMAKE_CURRENT_LIST_DIR}/serialports_test.cpp ${CMAKE_CURRENT_LIST_DIR}/childend_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/interfacesetup_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_test.cpp ${CMAKE_CURRENT_LIST_DIR}/csvlogger_test.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/pathkinds_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecycle_emulator_test.cpp ${CMAKE_CURRENT_LIST_DIR}/onlinecyclefamily_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecyclemulti_test.cpp
           ${CMAKE_CURRENT_LIST_DIR}/onlinecyclesystem_test.cpp

@@ -1,11 +1,14 @@
 // The CSV value logger: the number texts, the decimal comma of the user's locale, the
 // first line, the file choice and its failures, and a write that fails mid-log.
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "comm/csvlogger.h"
 #include "common/scopedenv.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/textfile.h"
 #include "online/trendrecorder.h"
+#include "platform/atomicfile.h"
+#include "platform/regularfile.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +48,13 @@ public:
         path = m_answer;
         return true;
     }
+    int AskText(const std::string& text, unsigned) override
+    {
+        m_texts.push_back(text);
+        return kIdOk;
+    }
     std::vector<unsigned> m_asked;
+    std::vector<std::string> m_texts;
     std::string m_answer, m_filter, m_ext, m_proposed;
     int m_nChoices = 0;
 };
@@ -205,11 +214,14 @@ TEST_F(CsvLoggerTest, AFailedWriteClosesTheLogAndIsReportedOnce)
     logger.ReportFailure();
     logger.ReportFailure();
     EXPECT_EQ(m_prompts.m_asked, (std::vector<unsigned>{CCsvLogger::IDS_CSV_WRITE_FAILED}));
-    // A full disk at the first line: the log does not open.
+    // A device that is always full, named as the log: no regular file, so the log does not
+    // open, and the message names it and why (nothing is written to the device).
     m_prompts.m_answer = "/dev/full";
     logger.Toggle(";X", 1, 1);
     EXPECT_FALSE(logger.IsActive());
-    EXPECT_EQ(m_prompts.m_asked.size(), 2u);
+    EXPECT_EQ(m_prompts.m_asked.size(), 1u);
+    EXPECT_EQ(m_prompts.m_texts,
+              (std::vector<std::string>{FileNotWrittenText("/dev/full", platform::kErrNotRegularFile)}));
 }
 
 // A log opened with more columns than a pass has (the device command of a multi-channel

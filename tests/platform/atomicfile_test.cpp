@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "platform/regularfile.h"
 
 #include <gtest/gtest.h>
 
@@ -292,6 +293,24 @@ fs::path MakeSocket(const fs::path& path)
     return ok ? path : fs::path();
 }
 
+// Another user's id, for links that someone else planted (root only can give a link
+// another owner: elsewhere the cases that need it are skipped).
+constexpr uid_t kOtherUser = 65534;
+
+// A folder everybody may write to with the sticky bit, like /tmp, owned by `owner`, and
+// in it a link "t.txt" to ../real/t.txt owned by `linkOwner` (the test's own user when 0
+// and not root); empty when the owners cannot be given.
+fs::path SharedFolderLink(const fs::path& d, uid_t owner, uid_t linkOwner)
+{
+    const fs::path share = d / "links/share";
+    fs::create_directory(share);
+    ::chmod(share.c_str(), 01777);
+    fs::create_symlink("../../real/t.txt", share / "t.txt");
+    if (::chown(share.c_str(), owner, owner) != 0 || ::lchown((share / "t.txt").c_str(), linkOwner, linkOwner) != 0)
+        return {};
+    return share / "t.txt";
+}
+
 const SLinkCase kLinkCases[] = {
     {"RelativeLink",
      [](const fs::path& d) {
@@ -351,6 +370,26 @@ const SLinkCase kLinkCases[] = {
          return d / "links/t.txt";
      },
      nullptr, EISDIR},
+    // The kernel's rule for links in sticky folders that everybody may write to, kept by
+    // the program since it follows links itself: someone else's link there is refused.
+    {"OwnLinkInSharedFolder", [](const fs::path& d) { return SharedFolderLink(d, ::geteuid(), ::geteuid()); },
+     "real/t.txt", 0},
+    {"FolderOwnersLinkInSharedFolder", [](const fs::path& d) { return SharedFolderLink(d, kOtherUser, kOtherUser); },
+     "real/t.txt", 0},
+    {"ForeignLinkInSharedFolder", [](const fs::path& d) { return SharedFolderLink(d, ::geteuid(), kOtherUser); },
+     nullptr, kErrForeignLink},
+    {"ForeignLinkInSharedFolderToFolder",
+     [](const fs::path& d) {
+         const fs::path link = SharedFolderLink(d, ::geteuid(), kOtherUser);
+         if (!link.empty()) {
+             fs::remove(link);
+             fs::create_directory_symlink("../../real", link);
+             if (::lchown(link.c_str(), kOtherUser, kOtherUser) != 0)
+                 return fs::path();
+         }
+         return link;
+     },
+     nullptr, kErrForeignLink},
     {"Socket", [](const fs::path& d) { return MakeSocket(d / "links/s"); }, nullptr, kErrNotRegularFile},
     {"DeviceNode", [](const fs::path& d) { return DeviceNode(d / "real"); }, nullptr, kErrNotRegularFile},
     {"LinkToDeviceNode",
@@ -396,6 +435,8 @@ TEST_P(SaveTarget, LinkIsWrittenThroughAndSpecialFileRefused)
     fs::create_directories(dir / "links");
     std::ofstream(dir / "real/t.txt") << "old";
     const fs::path path = c.make(dir);
+    if (path.empty() && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file another owner here";
     ASSERT_FALSE(path.empty()) << "the special file could not be made here";
     const std::vector<std::string> before = Snapshot(dir);
     struct stat stBefore

@@ -4,6 +4,7 @@
 #include "comm/batchinterface.h"
 #include "comm/interfacesettings.h"
 #include "platform/transferstop.h"
+#include "platform/registry.h"
 #include "project/batchfile.h"
 #include "project/batchrun.h"
 #include "projecttest.h"
@@ -596,6 +597,60 @@ TEST_F(BatchRunTest, OnlyARegularFileIsReadAndNothingWaitsForIt)
     EXPECT_EQ(m_host.calls, std::vector<std::string>({"open a.vkt", "write"}));
 }
 
+// Mended: a job line of many MiB was read whole and cost many times its size in memory.
+// A line longer than any job line is skipped as it is read, refused with its number, and
+// the next line runs; a line at the limit is still a line.
+TEST_F(BatchRunTest, ALineFarLongerThanAnyJobLineIsRefusedWithItsNumber)
+{
+    const std::string longPath = std::string(kBatchLineLimit + 1, 'x') + ".vkt";
+    const std::string atLimit = std::string(kBatchLineLimit - std::string("|1|2|9600|1|0|0").size(), 'y');
+    const struct
+    {
+        const char* name;
+        std::string text;
+        int nLongLine;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"a long line between two",
+         "a.vkt|1|2|9600|1|0|0\n" + longPath + "|1|2|9600|1|0|0\n; comment\nb.vkt|1|2|9600|1|0|0\n",
+         2,
+         {"open a.vkt", "write", "open b.vkt", "write"}},
+        {"many MiB without a line end, last",
+         "a.vkt|1|2|9600|1|0|0\r\n" + std::string(8 << 20, '|'),
+         2,
+         {"open a.vkt", "write"}},
+        {"a long first line",
+         std::string(3 * kBatchLineLimit, 'z') + "\nb.vkt|1|2|9600|1|0|0\n",
+         1,
+         {"open b.vkt", "write"}},
+        {"a line at the limit", atLimit + "|1|2|9600|1|0|0\n", 0, {"open " + atLimit, "write"}},
+        {"a long comment",
+         " ; " + std::string(3 * kBatchLineLimit, 'c') + "\nb.vkt|1|2|9600|1|0|0\n",
+         0,
+         {"open b.vkt", "write"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_host = CFakeHost();
+        const std::string job = Job(c.text);
+        EXPECT_EQ(IsBatchFile(job), 1);
+        CBatchRun run(m_host);
+        ASSERT_TRUE(run.Run(job));
+        EXPECT_EQ(m_host.calls, c.calls);
+        if (c.nLongLine == 0) {
+            EXPECT_EQ(run.Failures(), 0);
+            continue;
+        }
+        CLocString text;
+        text.FormatRes(IDS_BATCH_LINE_TOO_LONG, c.nLongLine, static_cast<int>(kBatchLineLimit));
+        EXPECT_NE(text.find(std::to_string(c.nLongLine)), std::string::npos) << text;
+        EXPECT_EQ(m_host.reports, std::vector<std::string>({text}));
+        EXPECT_NE(std::find(m_host.log.begin(), m_host.log.end(), text), m_host.log.end());
+        EXPECT_EQ(run.Failures(), 1);
+        EXPECT_EQ(run.LastResultCode(), static_cast<long>(IDS_BATCH_LINE_TOO_LONG));
+    }
+}
+
 // A job of 100,000 lines runs (each line is run: here each fails at its port); a job
 // beyond the limit is refused before its first line, with the limit named.
 TEST_F(BatchRunTest, AJobOf100000LinesRunsAndOneBeyondTheLimitIsRefused)
@@ -744,9 +799,17 @@ TEST_P(BatchProjectPaths, RefusedWithTheirReason)
     const std::string dir = m_dir.string();
     fs::create_directory(m_dir / "sub");
     fs::create_directory_symlink(m_dir, m_dir / "link");
+    // The run's settings file ({S}), and a link to it under another name.
+    CRegistry& reg = CRegistry::Instance();
+    const fs::path settings = reg.GetFilePath();
+    ASSERT_FALSE(settings.empty());
+    ASSERT_TRUE(reg.WriteProfileString("Batch", "Seen", "1") && reg.Save()) << "the settings file is there";
+    fs::create_symlink(settings, m_dir / "settings.vkt");
     const auto expand = [&](std::string text) {
         for (size_t at; (at = text.find("{D}")) != std::string::npos;)
             text.replace(at, 3, dir);
+        for (size_t at; (at = text.find("{S}")) != std::string::npos;)
+            text.replace(at, 3, settings.parent_path().string());
         return text;
     };
     std::string text;
@@ -788,26 +851,35 @@ TEST_P(BatchProjectPaths, RefusedWithTheirReason)
 INSTANTIATE_TEST_SUITE_P(
     Batch, BatchProjectPaths,
     ::testing::Values(
-        SPathCase {"ReadIntoTheBatchLog",
-                   {{"{D}/VaskBatch.prt" + kWhere + "|read", IDS_BATCH_PROJECT_IS_LOG, 0, "{D}/VaskBatch.prt"}}},
-        SPathCase {"WriteFromTheBatchLogByAnotherName",
-                   {{"{D}/sub/../VaskBatch.prt" + kWhere, IDS_BATCH_PROJECT_IS_LOG, 0, "{D}/sub/../VaskBatch.prt"}}},
-        SPathCase {"ReadIntoTheBatchFile",
-                   {{"{D}/link/job.txt" + kWhere + "|read", IDS_BATCH_PROJECT_IS_JOB, 0, "{D}/link/job.txt"}}},
-        SPathCase {"SecondReadIntoOneProject",
-                   {{"{D}/p.vkt" + kWhere + "|read", 0, 0, ""},
-                    {"; the same device again", 0, 0, ""},
-                    {"{D}/./p.vkt" + kWhere + "|read", IDS_BATCH_PROJECT_WRITTEN_BEFORE, 1, "{D}/./p.vkt"}}},
-        SPathCase {"ReadThroughALinkedFolder",
-                   {{"{D}/p.vkt" + kWhere + "|read", 0, 0, ""},
-                    {"{D}/q.vkt" + kWhere + "|read", 0, 0, ""},
-                    {"{D}/link/q.vkt" + kWhere + "|read", IDS_BATCH_PROJECT_WRITTEN_BEFORE, 2, "{D}/link/q.vkt"}}},
-        SPathCase {"ReadThenWriteBack",
-                   {{"{D}/p.vkt" + kWhere + "|read", 0, 0, ""}, {"{D}/p.vkt" + kWhere, 0, 0, ""}, {"{D}/p.vkt" + kWhere, 0, 0, ""}}},
-        SPathCase {"OtherFoldersOtherProjects",
-                   {{"{D}/p.vkt" + kWhere + "|read", 0, 0, ""},
-                    {"{D}/sub/p.vkt" + kWhere + "|read", 0, 0, ""},
-                    {"{D}/sub/VaskBatch.prt" + kWhere + "|read", 0, 0, ""}}}),
+        SPathCase{"ReadIntoTheBatchLog",
+                  {{"{D}/VaskBatch.prt" + kWhere + "|read", IDS_BATCH_PROJECT_IS_LOG, 0, "{D}/VaskBatch.prt"}}},
+        SPathCase{"WriteFromTheBatchLogByAnotherName",
+                  {{"{D}/sub/../VaskBatch.prt" + kWhere, IDS_BATCH_PROJECT_IS_LOG, 0, "{D}/sub/../VaskBatch.prt"}}},
+        SPathCase{"ReadIntoTheBatchFile",
+                  {{"{D}/link/job.txt" + kWhere + "|read", IDS_BATCH_PROJECT_IS_JOB, 0, "{D}/link/job.txt"}}},
+        // Mended: a read into the settings file ended "OK", and the settings saved at the
+        // program's end replaced the project.
+        SPathCase{"ReadIntoTheSettingsFile",
+                  {{"{S}/registry.txt" + kWhere + "|read", IDS_BATCH_PROJECT_IS_SETTINGS, 0, "{S}/registry.txt"}}},
+        SPathCase{"ReadIntoTheSettingsFileThroughALink",
+                  {{"{D}/settings.vkt" + kWhere + "|read", IDS_BATCH_PROJECT_IS_SETTINGS, 0, "{D}/settings.vkt"},
+                   {"{D}/p.vkt" + kWhere + "|read", 0, 0, ""}}},
+        SPathCase{"SecondReadIntoOneProject",
+                  {{"{D}/p.vkt" + kWhere + "|read", 0, 0, ""},
+                   {"; the same device again", 0, 0, ""},
+                   {"{D}/./p.vkt" + kWhere + "|read", IDS_BATCH_PROJECT_WRITTEN_BEFORE, 1, "{D}/./p.vkt"}}},
+        SPathCase{"ReadThroughALinkedFolder",
+                  {{"{D}/p.vkt" + kWhere + "|read", 0, 0, ""},
+                   {"{D}/q.vkt" + kWhere + "|read", 0, 0, ""},
+                   {"{D}/link/q.vkt" + kWhere + "|read", IDS_BATCH_PROJECT_WRITTEN_BEFORE, 2, "{D}/link/q.vkt"}}},
+        SPathCase{"ReadThenWriteBack",
+                  {{"{D}/p.vkt" + kWhere + "|read", 0, 0, ""},
+                   {"{D}/p.vkt" + kWhere, 0, 0, ""},
+                   {"{D}/p.vkt" + kWhere, 0, 0, ""}}},
+        SPathCase{"OtherFoldersOtherProjects",
+                  {{"{D}/p.vkt" + kWhere + "|read", 0, 0, ""},
+                   {"{D}/sub/p.vkt" + kWhere + "|read", 0, 0, ""},
+                   {"{D}/sub/VaskBatch.prt" + kWhere + "|read", 0, 0, ""}}}),
     [](const ::testing::TestParamInfo<SPathCase>& info) { return std::string(info.param.name); });
 
 } // namespace

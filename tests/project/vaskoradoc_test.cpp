@@ -45,9 +45,14 @@
 #include <QtTest/QTest>
 
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
 #include <vector>
 
 using namespace projecttest;
@@ -263,6 +268,56 @@ TEST_F(VaskoraDoc, FileOpenFromTheMenuShowsTheProject)
     QApplication::processEvents();
     ASSERT_EQ(m_pTemplate->GetDocuments().size(), 1u);
     EXPECT_EQ(Doc()->m_pParamSet->GetValue("ConF_othr_Addr"), 32);
+}
+
+// Mended: File > Open of a FIFO froze the whole program (its open waited for a writer),
+// of a device node it read until memory ran out and crashed; a recent-file entry replaced
+// by such a file did the same. Each is refused at once with a box that names the file and
+// the reason, and no project is opened. A watchdog gives a FIFO's waiting open a writer
+// after the deadline, so that a program that waits fails here instead of hanging.
+TEST_F(VaskoraDoc, FileOpenOfAFifoOrADeviceIsRefusedAtOnceWithTheReason)
+{
+    const std::string fifo = Path("fifo.vkt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string device = Path("zero.vkt");
+    const bool bDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+    if (!bDevice) {
+        ASSERT_NE(::geteuid(), 0u) << "root makes device nodes";
+    }
+    std::vector<std::string> paths = {fifo};
+    if (bDevice)
+        paths.push_back(device);
+    for (const bool bRecent : {false, true}) {
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path + (bRecent ? " from the recent list" : " from File Open"));
+            m_prompts.m_texts.clear();
+            std::atomic<bool> bDone{false}, bHung{false};
+            std::thread watchdog([&] {
+                testutil::WaitUntil([&] { return bDone.load(); }, std::chrono::seconds(20));
+                if (bDone.load())
+                    return;
+                bHung = true;
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    ::close(fd);
+            });
+            if (bRecent) {
+                EXPECT_EQ(m_pApp->OpenDocumentFile(path.c_str()), nullptr);
+            } else {
+                m_prompts.m_strOpenPath = path;
+                m_pFrame->ExecuteCommand(ID_FILE_OPEN);
+            }
+            bDone = true;
+            watchdog.join();
+            QApplication::processEvents();
+            EXPECT_FALSE(bHung.load()) << "the open waited for a writer";
+            EXPECT_TRUE(m_pTemplate->GetDocuments().empty()) << "no project opened";
+            CLocString cause, said;
+            cause.LoadRes(63472);
+            said.FormatRes(63482, path, cause);
+            EXPECT_EQ(m_prompts.m_texts, std::vector<std::string>({said}));
+        }
+    }
 }
 
 TEST_F(VaskoraDoc, OpeningAVkdKeepsTheLastFile)
