@@ -298,9 +298,6 @@ bool CVaskoraDoc::OnOpenDocument(const std::string& path)
 bool CVaskoraDoc::OnSaveDocument(const std::string& path)
 {
     CommitTableEdits();
-    const std::string ext = std::filesystem::path(path).extension().string();
-    if (ext != ".vkd" && ext != ".tmp")
-        g_options.m_strLastFile = path;
     // A device whose server is gone cannot be saved: nothing changes, not even the time.
     if (!CheckServers())
         return false;
@@ -309,6 +306,10 @@ bool CVaskoraDoc::OnSaveDocument(const std::string& path)
     if (!SaveProject(path, -1))
         return false;
     CDocument::SetModifiedFlag(false);
+    // Only a file that was written becomes the last project the next start offers.
+    const std::string ext = std::filesystem::path(path).extension().string();
+    if (ext != ".vkd" && ext != ".tmp")
+        g_options.m_strLastFile = path;
     return true;
 }
 
