@@ -292,7 +292,26 @@ bool CVaskoraDoc::OnOpenDocument(const std::string& path)
     CDocument::OnOpenDocument(path);
     TakeAnchorFrame();
     OpenDefaultWindows(false);
+    TellDefaultedValues(path);
     return true;
+}
+
+void CVaskoraDoc::TellDefaultedValues(const std::string& path)
+{
+    // A batch run logged it with the open; a quiet start shows no box.
+    if (g_appState.m_bBatchMode || g_appState.m_bQuiet)
+        return;
+    int nDefaulted = 0;
+    for (int i = 0; i < GetDeviceCount(); ++i)
+        if (const CProjectDevice* pSlot = GetDevice(i))
+            nDefaulted += pSlot->GetDefaultedValueCount();
+    if (nDefaulted == 0)
+        return;
+    // A later save would write the defaults over the values the person had: say so before
+    // anything is changed, naming the file.
+    const std::string text = FormatResOrId(IDP_PROJECT_INCOMPLETE, {path}, " " + path) + "\n" +
+                             FormatResOrId(IDS_VALUES_DEFAULTED, {nDefaulted}, " " + std::to_string(nDefaulted));
+    ShowProjectText(text, CCorePrompts::kOk | CCorePrompts::kIconWarning);
 }
 
 bool CVaskoraDoc::OnSaveDocument(const std::string& path)

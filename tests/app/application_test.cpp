@@ -58,6 +58,7 @@
 #include "ui/helpwindow.h"
 #include "ui/doctemplate.h"
 #include "ui/document.h"
+#include "ui/guiprompts.h"
 
 #include <gtest/gtest.h>
 
@@ -612,6 +613,52 @@ TEST_F(ProjectCommands, FileOpenAsksToCloseOnlyAfterAFileWasChosen)
     // The opened project heads the recent files.
     ASSERT_GE(App().GetRecentFiles().GetCount(), 1u);
     EXPECT_EQ(fs::path(App().GetRecentFiles()[0]), fs::path(other));
+}
+
+// Mended: a project file that lacks values of its device (an older file, or one cut at a
+// line end, which is not refused as damaged) opened without a word, and a later save
+// replaced the person's values by the defaults the missing ones took. The open now shows a
+// warning box that names the file and says how many values took their defaults; a whole
+// file opens without one.
+TEST_F(ProjectCommands, AProjectThatLacksValuesOpensWithAWarningThatNamesTheFile)
+{
+    const std::string whole = SavedProject("whole.vkt");
+    const std::string text = ReadText(whole);
+    const size_t entries = text.find("[\\SingleEngineering\\Entries]\r\n");
+    ASSERT_NE(entries, std::string::npos);
+    const size_t first = text.find('\n', entries) + 1;
+    size_t fourth = first;
+    for (int i = 0; i < 3; ++i)
+        fourth = text.find('\n', fourth) + 1;
+    const std::string older = (m_dir / "older.vkt").string();
+    std::ofstream(older, std::ios::binary) << text.substr(0, first) + text.substr(fourth);
+
+    CGuiPrompts gui;
+    SetCorePrompts(&gui);
+    std::vector<std::string> shown;
+    std::vector<QMessageBox::Icon> icons;
+    testutil::AnswerModal<QMessageBox> answer(
+        [&](QMessageBox& box) {
+            shown.push_back(box.text().toStdString());
+            icons.push_back(box.icon());
+            box.button(QMessageBox::Ok)->click();
+        },
+        testutil::EAnswer::Each);
+    ASSERT_NE(App().OpenDocumentFile(whole.c_str()), nullptr);
+    ProcessEvents();
+    EXPECT_TRUE(shown.empty()) << "a whole file opens without a box";
+    CDocument* pDoc = App().OpenDocumentFile(older.c_str());
+    ProcessEvents();
+    SetCorePrompts(&m_prompts);
+    ASSERT_NE(pDoc, nullptr) << "the file opens";
+    EXPECT_EQ(fs::path(pDoc->GetPathName()), fs::path(older));
+    CLocString incomplete, defaulted;
+    incomplete.FormatRes(63529, older);
+    defaulted.FormatRes(63474, 3);
+    ASSERT_FALSE(incomplete.empty());
+    ASSERT_FALSE(defaulted.empty());
+    EXPECT_EQ(shown, std::vector<std::string>{std::string(incomplete) + "\n" + std::string(defaulted)});
+    EXPECT_EQ(icons, std::vector<QMessageBox::Icon>{QMessageBox::Warning});
 }
 
 // A stored PLC file opened as a project becomes a modified new project beside the last
