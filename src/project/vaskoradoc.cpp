@@ -5,6 +5,7 @@
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
 #include "appcore/options.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/paramset.h"
 #include "platform/messages.h"
 #include "platform/progresssink.h"
@@ -187,6 +188,11 @@ bool CVaskoraDoc::OnNewDocument()
     }
     CWaitCursor wait;
     platform::CProgressSink& sink = platform::GetProgressSink(0);
+    // The window says what this command does from its start, never what an earlier one
+    // did: an import reads its file before the device is built.
+    const bool bImport =
+        g_appState.m_bOpenAsTemplate && (m_newProject.m_device.m_bIsQv98 || m_newProject.m_device.m_bIsQv108);
+    sink.SetInfo(LoadResString(bImport ? IDS_PROGRESS_IMPORTING : IDS_PROGRESS_CREATING));
     ShowProjectProgress(NewProjectCommand());
     auto pSlot = std::make_unique<CProjectDevice>();
     if (!pSlot->Create(m_newProject.m_device)) {

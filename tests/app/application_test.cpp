@@ -56,7 +56,9 @@
 #include "ui/datacombobox.h"
 #include "ui/dialog.h"
 #include "ui/helpwindow.h"
+#include "ui/progressdlg.h"
 #include "ui/doctemplate.h"
+#include "ui/dlgitem.h"
 #include "ui/document.h"
 #include "ui/guiprompts.h"
 
@@ -132,6 +134,8 @@ public:
     bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string& path) override
     {
         ++m_nFileChoices;
+        if (m_onOpenChoice)
+            m_onOpenChoice();
         if (m_files.empty())
             return false;
         path = m_files.front();
@@ -154,6 +158,7 @@ public:
     std::vector<std::string> m_texts;
     std::vector<std::string> m_proposed;
     int m_nFileChoices = 0;
+    std::function<void()> m_onOpenChoice; // called as the open-file dialog would come up
 };
 
 // A second kind of document (as a recorded trend is), with nothing to save.
@@ -1729,6 +1734,50 @@ TEST_F(ProjectCommands, NewQv108ProjectFromAPlcExportHoldsItsBlocks)
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Ramp_6"), shown.end());
     for (const std::string& text : shown)
         EXPECT_EQ(text.find("TEXT_FB"), std::string::npos) << text;
+}
+
+// Mended: the progress window of a QV108 PLC project import said "Writing the device..."
+// (left from the save before it) while the file was chosen and imported, where nothing is
+// written to a device. It names the import's own work from its start.
+TEST_F(ProjectCommands, APlcProjectImportsProgressWindowSaysItImports)
+{
+    SPlcTypesSupported supported;
+    // The program's progress window, as the program installs it.
+    CProgressDlg progress;
+    CProgressDlg* const pProgress = &progress;
+    platform::SetProgressSink(0, pProgress);
+    struct SSinkBack
+    {
+        ~SSinkBack() { platform::SetProgressSink(0, nullptr); }
+    } sinkBack;
+    CDocument* pBefore = ModifiedProject();
+    ASSERT_NE(pBefore, nullptr);
+    ASSERT_TRUE(pBefore->DoSave((m_dir / "before.vkt").string().c_str(), true));
+    importfixtures::SFbFile f;
+    f.blocks = {{2, 7, "Oven.Control.PID_2"}};
+    const fs::path pro = m_dir / "oven.pro";
+    std::ofstream(pro) << importfixtures::MakeFbFile(f);
+    CTestPlcTool tool(m_dir / "tool");
+    ASSERT_TRUE(tool.Ok());
+    std::vector<std::string> infos;
+    bool bShown = false;
+    // What the progress window shows while the file is chosen.
+    m_prompts.m_onOpenChoice = [&] {
+        QDialog* pWnd = pProgress->GetWindow();
+        bShown = pWnd && pWnd->isVisible();
+        if (auto* pInfo = pWnd ? dynamic_cast<QLabel*>(GetDlgItem(pWnd, IDC_PROGRESS_INFO)) : nullptr)
+            infos.push_back(pInfo->text().toStdString());
+    };
+    m_prompts.m_files = {pro.string()};
+    App().GetMainFrame()->ExecuteCommand(ID_NEW_PROJECT_40);
+    ProcessEvents();
+    m_prompts.m_onOpenChoice = nullptr;
+    EXPECT_TRUE(bShown) << "the import's progress window is up while the file is chosen";
+    ASSERT_FALSE(LoadResString(63530).empty());
+    EXPECT_EQ(infos, std::vector<std::string>{LoadResString(63530)});
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV108);
 }
 
 // File > New > QV98 project: the ".edg" file chosen is loaded by the shipped Qv98 server; the
