@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/plccoupling.h"
 #include "platform/progresssink.h"
+#include "platform/registry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -69,10 +70,28 @@ bool SaveRunningPlcProject(const std::string& project)
     }
 }
 
+// The registered PLC tool. The tool registers itself in the settings file (plctool
+// --register), which this process read at its start: when the registration is not known,
+// the file is read again, so that a tool registered since is found without a restart. The
+// file is read again only when nothing of this process waits to be saved into it.
+bool FindRegisteredPlcTool(std::string& tool)
+{
+    if (plc::FindCoDeSysExe(tool))
+        return true;
+    CRegistry& settings = CRegistry::Instance();
+    if (!settings.Flush())
+        return false;
+    settings.Reload();
+    return plc::FindCoDeSysExe(tool);
+}
+
 // A new Qv108's blocks from a PLC project: the running tool's (asked) or a ".pro" file
 // chosen, exported through the PLC tool and imported.
 bool OpenPlcProject(CParamSet& set, CCorePrompts& prompts)
 {
+    // The tool is looked up first: the running tool's project is found through it too.
+    std::string tool;
+    const bool bTool = FindRegisteredPlcTool(tool);
     // The project open in the running PLC tool, when the person takes it; saved first
     // when it is modified and the person wants that.
     std::string project;
@@ -96,8 +115,7 @@ bool OpenPlcProject(CParamSet& set, CCorePrompts& prompts)
     }
     // Without a registered PLC tool nothing can read the project: say so and how to
     // register the one shipped beside the program.
-    std::string tool;
-    if (!plc::FindCoDeSysExe(tool)) {
+    if (!bTool && !FindRegisteredPlcTool(tool)) {
         CLocString text;
         text.FormatRes(kMsgNoPlcTool, (platform::ProgramDir() / "plctool").string());
         prompts.AskText(text, CCorePrompts::kOk);

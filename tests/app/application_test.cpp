@@ -1780,6 +1780,49 @@ TEST_F(ProjectCommands, APlcProjectImportsProgressWindowSaysItImports)
     EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV108);
 }
 
+// Mended: after the box that says no PLC tool is registered, registering the tool with the
+// command it gives (in another process, as the person does) changed nothing until the
+// program was restarted. The next import reads the registration again and finds the tool.
+TEST_F(ProjectCommands, APlcToolRegisteredWhileTheProgramRunsIsFoundByTheNextImport)
+{
+    SPlcTypesSupported supported;
+    importfixtures::SFbFile f;
+    f.blocks = {{2, 7, "Oven.Control.PID_2"}};
+    const fs::path pro = m_dir / "oven.pro";
+    std::ofstream(pro) << importfixtures::MakeFbFile(f);
+    std::string registered;
+    ASSERT_FALSE(plc::FindCoDeSysExe(registered)) << "a fresh settings folder registers no tool";
+    m_prompts.m_files = {pro.string()};
+    App().GetMainFrame()->ExecuteCommand(ID_NEW_PROJECT_40);
+    ProcessEvents();
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_NE(m_prompts.m_texts[0].find("plctool --register"), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_EQ(DocumentCount(), 0u);
+
+    // The person registers the tool in a terminal; this process is not told.
+    const fs::path folder = m_dir / "tool";
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(VASKORA_TEST_BIN_DIR) / "plctool", folder / "plctool");
+    {
+        platform::CChildProcess reg;
+        ASSERT_TRUE(reg.Start(folder / "plctool", {"--register"}));
+        ASSERT_TRUE(reg.WaitExit(60000));
+        ASSERT_EQ(reg.ExitStatus(), 0);
+    }
+    m_prompts.m_texts.clear();
+    m_prompts.m_files = {pro.string()};
+    App().GetMainFrame()->ExecuteCommand(ID_NEW_PROJECT_40);
+    ProcessEvents();
+    EXPECT_TRUE(m_prompts.m_texts.empty()) << (m_prompts.m_texts.empty() ? "" : m_prompts.m_texts[0]);
+    EXPECT_TRUE(m_prompts.m_asked.empty());
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr) << "the project was imported";
+    EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV108);
+    EXPECT_EQ(pDoc->m_pParamSet->m_nFunctionCount, 1);
+    CRegistry::Instance().DeleteTree(HKey::ClassesRoot, ".PRO");
+    CRegistry::Instance().DeleteTree(HKey::ClassesRoot, "CoDeSysProject");
+}
+
 // File > New > QV98 project: the ".edg" file chosen is loaded by the shipped Qv98 server; the
 // new type-16 project holds its blocks under the titles "<n>|Block <n>: <name of the type>",
 // the type's name in the interface language.
