@@ -4,6 +4,7 @@
 
 #include "appcore/language.h"
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/deviceoptions.h"
 #include "devmodel/identityblock.h"
@@ -15,6 +16,7 @@
 #include "platform/registry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -36,7 +38,6 @@ constexpr unsigned kStrProFilter = 62759;
 constexpr unsigned kMsgUseRunningPlcProject = 62216;
 constexpr unsigned kMsgSavePlcProject = 62218;
 constexpr unsigned kMsgPlcSaveFailed = 62851;
-constexpr unsigned kMsgPlcExportFailed = 62515;
 constexpr unsigned kMsgNoPlcTool = 63353;
 // How long the running tool may take to save its project.
 constexpr int kPlcSaveWaitMs = 10000;
@@ -121,13 +122,24 @@ bool OpenPlcProject(CParamSet& set, CCorePrompts& prompts)
         prompts.AskText(text, CCorePrompts::kOk);
         return false;
     }
-    // The tool exports the project into a temporary file, which the server then loads.
+    // The tool exports the project into a temporary file, which the server then loads. A
+    // failure names that file and its cause.
     std::string exportFile;
     std::error_code ec;
-    if (!plc::MakeTempFileName(exportFile) || !plc::ExportCoDeSysProject(project, exportFile, plc::kBatchTimeoutMs)) {
-        if (!exportFile.empty())
-            std::filesystem::remove(exportFile, ec);
-        prompts.AskMessage(kMsgPlcExportFailed, CCorePrompts::kOk);
+    int nError = 0;
+    if (!plc::MakeTempFileName(exportFile)) {
+        // No file could be made in the private temporary folder: it is named, or the reason
+        // it was refused is given.
+        nError = errno;
+        std::string why;
+        const std::string folder = plc::TempFolder(&why);
+        prompts.AskText(folder.empty() && !why.empty() ? why : FileNotWrittenText(folder, nError),
+                        CCorePrompts::kOk | CCorePrompts::kIconWarning);
+        return false;
+    }
+    if (!plc::ExportCoDeSysProject(project, exportFile, plc::kBatchTimeoutMs, &nError)) {
+        std::filesystem::remove(exportFile, ec);
+        prompts.AskText(FileNotWrittenText(exportFile, nError), CCorePrompts::kOk | CCorePrompts::kIconWarning);
         return false;
     }
     const bool ok = g_importer && g_importer(set, nullptr, exportFile);
