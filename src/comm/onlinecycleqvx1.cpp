@@ -113,7 +113,7 @@ void COnlineCycleQvx1::SetupRecorder(const char* section, int analog, int digita
     // recorder's own name).
     auto name = [](const SChannelName& n, std::string& target) {
         CLocString text;
-        if (n.nNumber > 0)
+        if (n.nNumber != SChannelName::kNoNumber)
             text.FormatRes(n.nId, n.nNumber);
         else
             text.LoadRes(n.nId);

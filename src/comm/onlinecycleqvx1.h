@@ -81,11 +81,13 @@ protected:
     int ConsecutiveEntries(const char* key, int max) const;
     void AddControllerBlocks();
     void AddEepromAreas();
-    // A recorder channel's name: a string id, formatted with the number when one is given.
+    // A recorder channel's name: a string id, formatted with the number when one is given
+    // (0 is a number too: status bit 0).
     struct SChannelName
     {
+        static constexpr int kNoNumber = -1;
         unsigned nId = 0;
-        int nNumber = 0;
+        int nNumber = kNoNumber;
     };
     void SetupRecorder(const char* section, int analog, int digital, std::initializer_list<SChannelName> analogNames,
                        std::initializer_list<SChannelName> digitalNames);

@@ -4,6 +4,7 @@
 
 #include "appcore/language.h"
 #include "appcore/locstring.h"
+#include "appcore/resformat.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/deviceoptions.h"
 #include "devmodel/identityblock.h"
@@ -12,8 +13,10 @@
 #include "platform/paths.h"
 #include "platform/plccoupling.h"
 #include "platform/progresssink.h"
+#include "platform/registry.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -35,7 +38,6 @@ constexpr unsigned kStrProFilter = 62759;
 constexpr unsigned kMsgUseRunningPlcProject = 62216;
 constexpr unsigned kMsgSavePlcProject = 62218;
 constexpr unsigned kMsgPlcSaveFailed = 62851;
-constexpr unsigned kMsgPlcExportFailed = 62515;
 constexpr unsigned kMsgNoPlcTool = 63353;
 // How long the running tool may take to save its project.
 constexpr int kPlcSaveWaitMs = 10000;
@@ -69,10 +71,28 @@ bool SaveRunningPlcProject(const std::string& project)
     }
 }
 
+// The registered PLC tool. The tool registers itself in the settings file (plctool
+// --register), which this process read at its start: when the registration is not known,
+// the file is read again, so that a tool registered since is found without a restart. The
+// file is read again only when nothing of this process waits to be saved into it.
+bool FindRegisteredPlcTool(std::string& tool)
+{
+    if (plc::FindCoDeSysExe(tool))
+        return true;
+    CRegistry& settings = CRegistry::Instance();
+    if (!settings.Flush())
+        return false;
+    settings.Reload();
+    return plc::FindCoDeSysExe(tool);
+}
+
 // A new Qv108's blocks from a PLC project: the running tool's (asked) or a ".pro" file
 // chosen, exported through the PLC tool and imported.
 bool OpenPlcProject(CParamSet& set, CCorePrompts& prompts)
 {
+    // The tool is looked up first: the running tool's project is found through it too.
+    std::string tool;
+    const bool bTool = FindRegisteredPlcTool(tool);
     // The project open in the running PLC tool, when the person takes it; saved first
     // when it is modified and the person wants that.
     std::string project;
@@ -96,20 +116,30 @@ bool OpenPlcProject(CParamSet& set, CCorePrompts& prompts)
     }
     // Without a registered PLC tool nothing can read the project: say so and how to
     // register the one shipped beside the program.
-    std::string tool;
-    if (!plc::FindCoDeSysExe(tool)) {
+    if (!bTool && !FindRegisteredPlcTool(tool)) {
         CLocString text;
         text.FormatRes(kMsgNoPlcTool, (platform::ProgramDir() / "plctool").string());
         prompts.AskText(text, CCorePrompts::kOk);
         return false;
     }
-    // The tool exports the project into a temporary file, which the server then loads.
+    // The tool exports the project into a temporary file, which the server then loads. A
+    // failure names that file and its cause.
     std::string exportFile;
     std::error_code ec;
-    if (!plc::MakeTempFileName(exportFile) || !plc::ExportCoDeSysProject(project, exportFile, plc::kBatchTimeoutMs)) {
-        if (!exportFile.empty())
-            std::filesystem::remove(exportFile, ec);
-        prompts.AskMessage(kMsgPlcExportFailed, CCorePrompts::kOk);
+    int nError = 0;
+    if (!plc::MakeTempFileName(exportFile)) {
+        // No file could be made in the private temporary folder: it is named, or the reason
+        // it was refused is given.
+        nError = errno;
+        std::string why;
+        const std::string folder = plc::TempFolder(&why);
+        prompts.AskText(folder.empty() && !why.empty() ? why : FileNotWrittenText(folder, nError),
+                        CCorePrompts::kOk | CCorePrompts::kIconWarning);
+        return false;
+    }
+    if (!plc::ExportCoDeSysProject(project, exportFile, plc::kBatchTimeoutMs, &nError)) {
+        std::filesystem::remove(exportFile, ec);
+        prompts.AskText(FileNotWrittenText(exportFile, nError), CCorePrompts::kOk | CCorePrompts::kIconWarning);
         return false;
     }
     const bool ok = g_importer && g_importer(set, nullptr, exportFile);

@@ -10,6 +10,7 @@
 #include "platform/textutil.h"
 #include "platform/windowrecord.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <fcntl.h>
@@ -308,9 +309,9 @@ bool ReloadCoDeSysProject()
     return window && PostMenuCommand(*window, 4, kCmdReloadProject);
 }
 
-bool ExportCoDeSysProject(const std::string& project, const std::string& file, int timeoutMs)
+bool ExportCoDeSysProject(const std::string& project, const std::string& file, int timeoutMs, int* pError)
 {
-    return RunCoDeSysBatch(false, project, file, timeoutMs);
+    return RunCoDeSysBatch(false, project, file, timeoutMs, pError);
 }
 
 bool ImportIntoCoDeSysProject(const std::string& project, const std::string& file, int timeoutMs)
@@ -318,20 +319,32 @@ bool ImportIntoCoDeSysProject(const std::string& project, const std::string& fil
     return RunCoDeSysBatch(true, project, file, timeoutMs);
 }
 
-bool RunCoDeSysBatch(bool bImport, const std::string& project, const std::string& file, int timeoutMs)
+bool RunCoDeSysBatch(bool bImport, const std::string& project, const std::string& file, int timeoutMs, int* pError)
 {
+    // The cause of a failure: the system's error where a call failed, else what stands for
+    // the tool's own failure.
+    int error = 0;
+    const auto fail = [&](int nError) {
+        if (pError)
+            *pError = nError != 0 ? nError : EIO;
+        return false;
+    };
     std::string exe, folder;
     if (!FindCoDeSysExe(exe) || !GetCoDeSysFolder(folder))
-        return false;
+        return fail(ENOENT);
     if (!IsSafeCommandPath(project) || !IsSafeCommandPath(file))
-        return false;
+        return fail(EINVAL);
     std::string commandFile, logFile;
     if (!MakeTempFileName(commandFile))
-        return false;
+        return fail(errno);
     bool ok = false;
     if (MakeTempFileName(logFile)) {
         const std::string text = MakeCommandFileText(bImport, logFile, file);
-        if (!text.empty() && WriteNewFile(commandFile, text)) {
+        if (text.empty()) {
+            error = EINVAL;
+        } else if (!WriteNewFile(commandFile, text)) {
+            error = errno;
+        } else {
             if (!bImport)
                 unlink(file.c_str());
             CProcessRunner runner;
@@ -340,18 +353,25 @@ bool RunCoDeSysBatch(bool bImport, const std::string& project, const std::string
                     int errors = -1, warnings = -1;
                     ReadBatchCounts(ReadSmallFile(logFile), errors, warnings);
                     ok = errors == 0 && warnings == 0;
+                    // The tool ended and reported errors: it could not write the file.
+                    error = EIO;
                 } else {
                     runner.Kill();
+                    error = ETIMEDOUT;
                 }
+            } else {
+                error = errno != 0 ? errno : ENOEXEC;
             }
         }
         unlink(logFile.c_str());
+    } else {
+        error = errno;
     }
     unlink(commandFile.c_str());
     // A failed export leaves nothing that could pass for its result.
     if (!ok && !bImport)
         unlink(file.c_str());
-    return ok;
+    return ok || fail(error);
 }
 
 std::string TempFolder(std::string* error)

@@ -69,10 +69,14 @@ bool GetCoDeSysProject(std::string& path, bool& modified);
 bool SaveCoDeSysProject();
 bool ReloadCoDeSysProject();
 // Runs the tool in batch mode: true when it ended within the time-out and its log's last
-// line reports no errors and no warnings. An export that fails leaves no `file`.
-bool ExportCoDeSysProject(const std::string& project, const std::string& file, int timeoutMs);
+// line reports no errors and no warnings. An export that fails leaves no `file`. On a
+// failure `pError` (when given) gets its cause as an errno value: the system's error of
+// the call that failed, ETIMEDOUT when the tool did not end in time, EIO when it ended
+// reporting errors or warnings, ENOENT when no tool is registered.
+bool ExportCoDeSysProject(const std::string& project, const std::string& file, int timeoutMs, int* pError = nullptr);
 bool ImportIntoCoDeSysProject(const std::string& project, const std::string& file, int timeoutMs);
-bool RunCoDeSysBatch(bool bImport, const std::string& project, const std::string& file, int timeoutMs);
+bool RunCoDeSysBatch(bool bImport, const std::string& project, const std::string& file, int timeoutMs,
+                     int* pError = nullptr);
 
 // The private folder of the temporary files (created when missing); empty, with the
 // reason in `error`, when it is refused.

@@ -84,7 +84,7 @@ public:
     // and directory); false when the user cancelled.
     // The port dialog, then the progress window captioned with nTitleId, its title line
     // naming the command (nCommand's prompt).
-    bool PortSetup(int nMode, unsigned nTitleId, unsigned nCommand);
+    bool PortSetup(unsigned nTitleId, unsigned nCommand);
     // The device's directory read and shown in the dialog's mode (0 look, 1 upload, 2
     // download), as the dialog leaves it in pDirectory (kSlots slots); the slot chosen, or -1 when the
     // directory could not be read, the dialog was cancelled or only looked at.

@@ -15,8 +15,10 @@
 namespace {
 
 enum : unsigned {
-    IDS_TITLE_DOWNLOAD = 62856,
-    IDS_TITLE_UPLOAD = 62857,
+    // The titles of the port dialog and the progress window of each command.
+    IDS_TITLE_DOWNLOAD = 63525,
+    IDS_TITLE_UPLOAD = 63526,
+    IDS_TITLE_DIRECTORY = 63109,
     IDS_PLEASE_WAIT = 62559,
     IDS_WRITE_FAILED = 63118,
     IDS_READ_FAILED = 63119,
@@ -70,10 +72,13 @@ bool EndsProgram(const CProfileSegment& segment)
 
 } // namespace
 
-bool CProfileFrame::PortSetup(int nMode, unsigned nTitleId, unsigned nCommand)
+bool CProfileFrame::PortSetup(unsigned nTitleId, unsigned nCommand)
 {
+    // Every command of the profile transfers programs: the port dialog's purpose is the
+    // program transfer, and it is titled for the command.
     CModbusPortDlg dialog(this);
-    dialog.SetMode(nMode);
+    dialog.SetMode(CModbusPortDlg::kModeProgram);
+    dialog.m_nCaptionId = nTitleId;
     if (dialog.DoModal() != IDOK)
         return false;
     g_ModbusPortSettings = *dialog.m_pCurrent;
@@ -155,7 +160,7 @@ bool CProfileFrame::DeviceRead(short program, CProfile& profile)
 
 void CProfileFrame::OnDownload()
 {
-    if (!m_pProfile || !PortSetup(0, IDS_TITLE_DOWNLOAD, ID_PROFILE_DOWNLOAD))
+    if (!m_pProfile || !PortSetup(IDS_TITLE_DOWNLOAD, ID_PROFILE_DOWNLOAD))
         return;
     platform::CProgressSink& progress = Progress();
     CProgramSlot directory[CProgramPort::kSlots];
@@ -221,7 +226,7 @@ void CProfileFrame::OnDownload()
 
 void CProfileFrame::OnUpload()
 {
-    if (!PortSetup(1, IDS_TITLE_UPLOAD, ID_PROFILE_UPLOAD))
+    if (!PortSetup(IDS_TITLE_UPLOAD, ID_PROFILE_UPLOAD))
         return;
     platform::CProgressSink& progress = Progress();
     CProgramSlot directory[CProgramPort::kSlots];
@@ -266,7 +271,7 @@ void CProfileFrame::OnUpload()
 
 void CProfileFrame::OnDirectory()
 {
-    if (!PortSetup(1, IDS_TITLE_UPLOAD, ID_PROFILE_DIRECTORY))
+    if (!PortSetup(IDS_TITLE_DIRECTORY, ID_PROFILE_DIRECTORY))
         return;
     CProgramSlot directory[CProgramPort::kSlots];
     RunDirectory(0, directory);

@@ -96,6 +96,8 @@ void CModbusPortRows::Decide(int p, CModbusPortSettings& r)
 {
     const bool ethernet = p == PORT_ETHERNET || p == PORT_ETHERNET_VARIANT;
     std::fill(std::begin(visible), std::end(visible), true);
+    // The row between the interface and the port holds nothing: never shown.
+    visible[ROW_EMPTY] = false;
     std::fill(std::begin(editable), std::end(editable), false);
     editable[ROW_INTERFACE] = true;
     editable[ROW_PORT] = true;
@@ -233,9 +235,10 @@ bool CModbusPortDlg::OnInitDialog()
     }
     m_pCurrent = m_nFront ? &m_front : &m_bus;
     m_strIp = FormatIp(m_pCurrent->m_dwIpAddress);
-    const unsigned caption = m_bProgramMode  ? IDS_PROGRAM_CAPTION
-                             : m_bLoggerMode ? IDS_LOGGER_CAPTION
-                                             : IDS_CONNECT_CAPTION;
+    const unsigned caption = m_nCaptionId != 0 ? m_nCaptionId
+                             : m_bProgramMode  ? IDS_PROGRAM_CAPTION
+                             : m_bLoggerMode   ? IDS_LOGGER_CAPTION
+                                               : IDS_CONNECT_CAPTION;
     setWindowTitle(QString::fromStdString(LoadResString(caption)));
     if (m_bProgramMode) {
         m_pLogger->setEnabled(false);

@@ -76,8 +76,13 @@ public:
     explicit CModbusPortDlg(QWidget* pParent = nullptr);
 
     // Set by the caller from its mode (0 program transfer, 1 data logger).
+    static constexpr int kModeProgram = 0;
+    static constexpr int kModeLogger = 1;
     int m_bProgramMode = 0;
     int m_bLoggerMode = 0;
+    // The caption's string id when the caller titles the dialog for its command (0: the
+    // mode's caption).
+    unsigned m_nCaptionId = 0;
     int m_nFront = 1;
     CModbusPortSettings m_front, m_bus;
     CModbusPortSettings* m_pCurrent = &m_front;

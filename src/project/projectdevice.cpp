@@ -152,8 +152,9 @@ bool CProjectDevice::Load(CVyArchive& arc)
     if (!bRead)
         return fail();
     // An older file lacks values of today's set: they keep their defaults, and the open's
-    // log says how many.
-    if (const int nMissing = pSet->GetMissingValueCount(); nMissing > 0) {
+    // log says how many (the document tells the person too).
+    m_nDefaultedValues = pSet->GetMissingValueCount();
+    if (const int nMissing = m_nDefaultedValues; nMissing > 0) {
         const std::string text = FormatResOrId(IDS_VALUES_DEFAULTED, {nMissing}, " " + std::to_string(nMissing));
         sink.AppendLog(text + "\n");
         // A batch run's log keeps it; the progress window closes with the open.

@@ -60,6 +60,9 @@ public:
     // Builds the device from the archive section the caller has entered. False, the
     // slot unchanged and message 62938 shown, when the device cannot be built.
     bool Load(CVyArchive& arc);
+    // How many values of the device the archive of the last Load lacked (they took their
+    // defaults); 0 after a Load of a whole device.
+    int GetDefaultedValueCount() const { return m_nDefaultedValues; }
     // Writes the device into the section the caller has opened. A parked slot writes
     // its parked text; a slot never created is created first and parked afterwards. A
     // slot that cannot be built writes what it holds and never default values: the
@@ -98,6 +101,7 @@ public:
     void SetDropListener(CSimulationDropListener* pListener) { m_pDropListener = pListener; }
 
     int m_nState = kNotCreated;
+    int m_nDefaultedValues = 0;
     CDeviceType m_devType;
     std::unique_ptr<CParamSet> m_pParamSet;
     std::unique_ptr<CParamSet> m_pRefParamSet;

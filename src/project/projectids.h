@@ -17,6 +17,8 @@ enum : unsigned {
     IDP_PROJECT_NOT_SAVED = 62851,     // the archive could not be written
     IDP_PROJECT_CUT_SHORT = 63473,     // %s: the project file ends inside a line, it was cut short
     IDS_VALUES_DEFAULTED = 63474,      // log of an open: %d values were not in the file, defaults taken
+    IDP_PROJECT_INCOMPLETE = 63529,    // %s: the project file was opened, but it lacks values
+    IDS_PROGRESS_IMPORTING = 63530,    // a file of an older tool is being imported
     IDS_PROJECT_FROM_TEMPLATE = 62875, // %s (from template)
     IDP_PROJECT_WRONG_FORMAT = 62936,  // neither a project nor a batch file
     IDP_NO_DEVICE_SUPPORT = 62938,     // no installed support for a device's type and version

@@ -5,6 +5,7 @@
 #include "appcore/appstate.h"
 #include "appcore/locstring.h"
 #include "appcore/options.h"
+#include "appcore/uilibrary.h"
 #include "devmodel/paramset.h"
 #include "platform/messages.h"
 #include "platform/progresssink.h"
@@ -187,6 +188,11 @@ bool CVaskoraDoc::OnNewDocument()
     }
     CWaitCursor wait;
     platform::CProgressSink& sink = platform::GetProgressSink(0);
+    // The window says what this command does from its start, never what an earlier one
+    // did: an import reads its file before the device is built.
+    const bool bImport =
+        g_appState.m_bOpenAsTemplate && (m_newProject.m_device.m_bIsQv98 || m_newProject.m_device.m_bIsQv108);
+    sink.SetInfo(LoadResString(bImport ? IDS_PROGRESS_IMPORTING : IDS_PROGRESS_CREATING));
     ShowProjectProgress(NewProjectCommand());
     auto pSlot = std::make_unique<CProjectDevice>();
     if (!pSlot->Create(m_newProject.m_device)) {
@@ -292,15 +298,31 @@ bool CVaskoraDoc::OnOpenDocument(const std::string& path)
     CDocument::OnOpenDocument(path);
     TakeAnchorFrame();
     OpenDefaultWindows(false);
+    TellDefaultedValues(path);
     return true;
+}
+
+void CVaskoraDoc::TellDefaultedValues(const std::string& path)
+{
+    // A batch run logged it with the open; a quiet start shows no box.
+    if (g_appState.m_bBatchMode || g_appState.m_bQuiet)
+        return;
+    int nDefaulted = 0;
+    for (int i = 0; i < GetDeviceCount(); ++i)
+        if (const CProjectDevice* pSlot = GetDevice(i))
+            nDefaulted += pSlot->GetDefaultedValueCount();
+    if (nDefaulted == 0)
+        return;
+    // A later save would write the defaults over the values the person had: say so before
+    // anything is changed, naming the file.
+    const std::string text = FormatResOrId(IDP_PROJECT_INCOMPLETE, {path}, " " + path) + "\n" +
+                             FormatResOrId(IDS_VALUES_DEFAULTED, {nDefaulted}, " " + std::to_string(nDefaulted));
+    ShowProjectText(text, CCorePrompts::kOk | CCorePrompts::kIconWarning);
 }
 
 bool CVaskoraDoc::OnSaveDocument(const std::string& path)
 {
     CommitTableEdits();
-    const std::string ext = std::filesystem::path(path).extension().string();
-    if (ext != ".vkd" && ext != ".tmp")
-        g_options.m_strLastFile = path;
     // A device whose server is gone cannot be saved: nothing changes, not even the time.
     if (!CheckServers())
         return false;
@@ -309,6 +331,10 @@ bool CVaskoraDoc::OnSaveDocument(const std::string& path)
     if (!SaveProject(path, -1))
         return false;
     CDocument::SetModifiedFlag(false);
+    // Only a file that was written becomes the last project the next start offers.
+    const std::string ext = std::filesystem::path(path).extension().string();
+    if (ext != ".vkd" && ext != ".tmp")
+        g_options.m_strLastFile = path;
     return true;
 }
 

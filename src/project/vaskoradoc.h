@@ -306,6 +306,9 @@ protected:
     void OnNextProjectChosen(const CDeviceType& device, const std::string& titlePath) override;
 
 private:
+    // After an open: a warning box naming the file when the project lacked values of its
+    // devices, which took their defaults (not in a batch run or a quiet start).
+    void TellDefaultedValues(const std::string& path);
     // Pending command 32894: the set-up wizard's values (the request's archive text) read
     // into the new set, the new device's identity sent, the project modified.
     void TakeWizardValues();

@@ -1,6 +1,7 @@
 // The shared part of the family faceplates and the factory.
 #include "sim/familyfaceplate.h"
 
+#include "appcore/uilibrary.h"
 #include "devmodel/devicetype.h"
 #include "sim/dotmatrixdisplay.h"
 #include "sim/faceplatekey.h"
@@ -12,6 +13,24 @@
 
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+enum : unsigned { IDS_KEY_DOWN = 63527, IDS_KEY_UP = 63528 };
+
+// A key's text: the arrow keys are named in the interface's language, the others carry
+// the letters printed on the device.
+QString KeyText(const SKeyPlace& key)
+{
+    if (key.nId == IDK_DOWN || key.nId == IDK_UP) {
+        const std::string text = LoadResString(key.nId == IDK_DOWN ? IDS_KEY_DOWN : IDS_KEY_UP);
+        if (!text.empty())
+            return QString::fromStdString(text);
+    }
+    return QString::fromUtf8(key.pszText);
+}
+
+} // namespace
 
 CFamilyFaceplate::CFamilyFaceplate() = default;
 
@@ -84,7 +103,7 @@ void CFamilyFaceplate::CreateControls()
         const SKeyPlace& k = m_layout.keys[i];
         if (m_keys.size() <= i)
             m_keys.push_back(std::make_unique<CFaceplateKey>());
-        CreateKey(*m_keys[i], k.pszUp, k.pszDown, k.rect.left, k.rect.top, k.nId, k.pszText);
+        CreateKey(*m_keys[i], k.pszUp, k.pszDown, k.rect.left, k.rect.top, k.nId, KeyText(k));
     }
     for (size_t i = 0; i < m_layout.leds.size(); ++i) {
         const SLedPlace& l = m_layout.leds[i];

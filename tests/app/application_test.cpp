@@ -61,8 +61,11 @@
 #include "ui/datacombobox.h"
 #include "ui/dialog.h"
 #include "ui/helpwindow.h"
+#include "ui/progressdlg.h"
 #include "ui/doctemplate.h"
+#include "ui/dlgitem.h"
 #include "ui/document.h"
+#include "ui/guiprompts.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +139,8 @@ public:
     bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string& path) override
     {
         ++m_nFileChoices;
+        if (m_onOpenChoice)
+            m_onOpenChoice();
         if (m_files.empty())
             return false;
         path = m_files.front();
@@ -158,6 +163,7 @@ public:
     std::vector<std::string> m_texts;
     std::vector<std::string> m_proposed;
     int m_nFileChoices = 0;
+    std::function<void()> m_onOpenChoice; // called as the open-file dialog would come up
 };
 
 // A second kind of document (as a recorded trend is), with nothing to save.
@@ -617,6 +623,52 @@ TEST_F(ProjectCommands, FileOpenAsksToCloseOnlyAfterAFileWasChosen)
     // The opened project heads the recent files.
     ASSERT_GE(App().GetRecentFiles().GetCount(), 1u);
     EXPECT_EQ(fs::path(App().GetRecentFiles()[0]), fs::path(other));
+}
+
+// Mended: a project file that lacks values of its device (an older file, or one cut at a
+// line end, which is not refused as damaged) opened without a word, and a later save
+// replaced the person's values by the defaults the missing ones took. The open now shows a
+// warning box that names the file and says how many values took their defaults; a whole
+// file opens without one.
+TEST_F(ProjectCommands, AProjectThatLacksValuesOpensWithAWarningThatNamesTheFile)
+{
+    const std::string whole = SavedProject("whole.vkt");
+    const std::string text = ReadText(whole);
+    const size_t entries = text.find("[\\SingleEngineering\\Entries]\r\n");
+    ASSERT_NE(entries, std::string::npos);
+    const size_t first = text.find('\n', entries) + 1;
+    size_t fourth = first;
+    for (int i = 0; i < 3; ++i)
+        fourth = text.find('\n', fourth) + 1;
+    const std::string older = (m_dir / "older.vkt").string();
+    std::ofstream(older, std::ios::binary) << text.substr(0, first) + text.substr(fourth);
+
+    CGuiPrompts gui;
+    SetCorePrompts(&gui);
+    std::vector<std::string> shown;
+    std::vector<QMessageBox::Icon> icons;
+    testutil::AnswerModal<QMessageBox> answer(
+        [&](QMessageBox& box) {
+            shown.push_back(box.text().toStdString());
+            icons.push_back(box.icon());
+            box.button(QMessageBox::Ok)->click();
+        },
+        testutil::EAnswer::Each);
+    ASSERT_NE(App().OpenDocumentFile(whole.c_str()), nullptr);
+    ProcessEvents();
+    EXPECT_TRUE(shown.empty()) << "a whole file opens without a box";
+    CDocument* pDoc = App().OpenDocumentFile(older.c_str());
+    ProcessEvents();
+    SetCorePrompts(&m_prompts);
+    ASSERT_NE(pDoc, nullptr) << "the file opens";
+    EXPECT_EQ(fs::path(pDoc->GetPathName()), fs::path(older));
+    CLocString incomplete, defaulted;
+    incomplete.FormatRes(63529, older);
+    defaulted.FormatRes(63474, 3);
+    ASSERT_FALSE(incomplete.empty());
+    ASSERT_FALSE(defaulted.empty());
+    EXPECT_EQ(shown, std::vector<std::string>{std::string(incomplete) + "\n" + std::string(defaulted)});
+    EXPECT_EQ(icons, std::vector<QMessageBox::Icon>{QMessageBox::Warning});
 }
 
 // A stored PLC file opened as a project becomes a modified new project beside the last
@@ -1763,6 +1815,93 @@ INSTANTIATE_TEST_SUITE_P(Imports, BatchAfterImport, ::testing::Values(ID_NEW_PRO
                          [](const ::testing::TestParamInfo<unsigned>& info) {
                              return info.param == ID_NEW_PROJECT_40 ? "Qv108PlcProject" : "Qv98Edg";
                          });
+
+// Mended: the progress window of a QV108 PLC project import said "Writing the device..."
+// (left from the save before it) while the file was chosen and imported, where nothing is
+// written to a device. It names the import's own work from its start.
+TEST_F(ProjectCommands, APlcProjectImportsProgressWindowSaysItImports)
+{
+    SPlcTypesSupported supported;
+    // The program's progress window, as the program installs it.
+    CProgressDlg progress;
+    CProgressDlg* const pProgress = &progress;
+    platform::SetProgressSink(0, pProgress);
+    struct SSinkBack
+    {
+        ~SSinkBack() { platform::SetProgressSink(0, nullptr); }
+    } sinkBack;
+    CDocument* pBefore = ModifiedProject();
+    ASSERT_NE(pBefore, nullptr);
+    ASSERT_TRUE(pBefore->DoSave((m_dir / "before.vkt").string().c_str(), true));
+    importfixtures::SFbFile f;
+    f.blocks = {{2, 7, "Oven.Control.PID_2"}};
+    const fs::path pro = m_dir / "oven.pro";
+    std::ofstream(pro) << importfixtures::MakeFbFile(f);
+    CTestPlcTool tool(m_dir / "tool");
+    ASSERT_TRUE(tool.Ok());
+    std::vector<std::string> infos;
+    bool bShown = false;
+    // What the progress window shows while the file is chosen.
+    m_prompts.m_onOpenChoice = [&] {
+        QDialog* pWnd = pProgress->GetWindow();
+        bShown = pWnd && pWnd->isVisible();
+        if (auto* pInfo = pWnd ? dynamic_cast<QLabel*>(GetDlgItem(pWnd, IDC_PROGRESS_INFO)) : nullptr)
+            infos.push_back(pInfo->text().toStdString());
+    };
+    m_prompts.m_files = {pro.string()};
+    App().GetMainFrame()->ExecuteCommand(ID_NEW_PROJECT_40);
+    ProcessEvents();
+    m_prompts.m_onOpenChoice = nullptr;
+    EXPECT_TRUE(bShown) << "the import's progress window is up while the file is chosen";
+    ASSERT_FALSE(LoadResString(63530).empty());
+    EXPECT_EQ(infos, std::vector<std::string>{LoadResString(63530)});
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr);
+    EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV108);
+}
+
+// Mended: after the box that says no PLC tool is registered, registering the tool with the
+// command it gives (in another process, as the person does) changed nothing until the
+// program was restarted. The next import reads the registration again and finds the tool.
+TEST_F(ProjectCommands, APlcToolRegisteredWhileTheProgramRunsIsFoundByTheNextImport)
+{
+    SPlcTypesSupported supported;
+    importfixtures::SFbFile f;
+    f.blocks = {{2, 7, "Oven.Control.PID_2"}};
+    const fs::path pro = m_dir / "oven.pro";
+    std::ofstream(pro) << importfixtures::MakeFbFile(f);
+    std::string registered;
+    ASSERT_FALSE(plc::FindCoDeSysExe(registered)) << "a fresh settings folder registers no tool";
+    m_prompts.m_files = {pro.string()};
+    App().GetMainFrame()->ExecuteCommand(ID_NEW_PROJECT_40);
+    ProcessEvents();
+    ASSERT_EQ(m_prompts.m_texts.size(), 1u);
+    EXPECT_NE(m_prompts.m_texts[0].find("plctool --register"), std::string::npos) << m_prompts.m_texts[0];
+    EXPECT_EQ(DocumentCount(), 0u);
+
+    // The person registers the tool in a terminal; this process is not told.
+    const fs::path folder = m_dir / "tool";
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(VASKORA_TEST_BIN_DIR) / "plctool", folder / "plctool");
+    {
+        platform::CChildProcess reg;
+        ASSERT_TRUE(reg.Start(folder / "plctool", {"--register"}));
+        ASSERT_TRUE(reg.WaitExit(60000));
+        ASSERT_EQ(reg.ExitStatus(), 0);
+    }
+    m_prompts.m_texts.clear();
+    m_prompts.m_files = {pro.string()};
+    App().GetMainFrame()->ExecuteCommand(ID_NEW_PROJECT_40);
+    ProcessEvents();
+    EXPECT_TRUE(m_prompts.m_texts.empty()) << (m_prompts.m_texts.empty() ? "" : m_prompts.m_texts[0]);
+    EXPECT_TRUE(m_prompts.m_asked.empty());
+    auto* pDoc = dynamic_cast<CVaskoraDoc*>(OnlyDocument());
+    ASSERT_NE(pDoc, nullptr) << "the project was imported";
+    EXPECT_EQ(pDoc->m_pParamSet->m_Device.m_nType, TYPE_QV108);
+    EXPECT_EQ(pDoc->m_pParamSet->m_nFunctionCount, 1);
+    CRegistry::Instance().DeleteTree(HKey::ClassesRoot, ".PRO");
+    CRegistry::Instance().DeleteTree(HKey::ClassesRoot, "CoDeSysProject");
+}
 
 // File > New > QV98 project: the ".edg" file chosen is loaded by the shipped Qv98 server; the
 // new type-16 project holds its blocks under the titles "<n>|Block <n>: <name of the type>",

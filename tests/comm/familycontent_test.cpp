@@ -7,13 +7,16 @@
 //  - online: a unit identifies as type and version, a written set reads back equal, and
 //    one pass of the family's engine answers every block with the values the emulator's
 //    control channel set (the Qv800 family over ISO 1745, the others over Modbus TCP);
-//  - simulates: the families with a simulation ship its server, the others none.
+//  - simulates: the families with a simulation ship its server, the others none;
+//  - recorder names: the family engine's recorders name their channels in German and
+//    English, every name formatted.
 #include "common/testpaths.h"
 #include "common/optionsguard.h"
 #include "common/scopedenv.h"
 #include "common/shippeddevice.h"
 #include "engineemulatortest.h"
 
+#include "appcore/uilibrary.h"
 #include "comm/deviceconnectioniso1745.h"
 #include "comm/deviceconnectionmodbus.h"
 #include "comm/onlinecyclemrx.h"
@@ -26,6 +29,7 @@
 #include "devmodel/paramentry.h"
 #include "devmodel/vyarchive.h"
 #include "famdata.h"
+#include "online/trendrecorder.h"
 #include "platform/paths.h"
 #include "platform/textutil.h"
 #include "program/progsegments.h"
@@ -37,6 +41,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -542,6 +547,55 @@ void FamilyContent::OnlineQv800()
     EXPECT_FLOAT_EQ(e->GetImage()->m_multi.m_channels[channels - 1].m_fValues[3], 57.5f);
     EXPECT_EQ(e->GetImage()->m_qv800[channels - 1].m_wState, stateWord ? 5 : 0);
     EXPECT_EQ(e->GetImage()->m_qv800[0].m_wState, 0) << "a channel nothing was set for";
+}
+
+// Mended: the channel of status bit 0 kept its name's raw format ("Status bit %d") in the
+// trend and its CSV export, since only numbers above 0 were formatted into the name. Every
+// recorder the row's engine sets up names each of its channels, in both languages, with
+// no conversion of the formatter left in the name.
+TEST_P(FamilyContent, RecorderChannelNamesAreFormattedInBothLanguages)
+{
+    OpenSet(m_set);
+    // A conversion of the formatter ("%d", "%s", "%.1f"); a unit's "(%)" is no format.
+    const std::regex kFormat("%[-+ #0]*[0-9]*(\\.[0-9]+)?(hh|h|ll|l)?[diouxXeEfFgGcsp]");
+    for (const char* lib : {"Hullan2E.so", "Hullan2G.so"}) {
+        SCOPED_TRACE(lib);
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / lib));
+        // The family's engine, chosen by the descriptor's family flags as a project slot
+        // chooses it.
+        const CDeviceType& d = m_set.m_Device;
+        if (d.m_bIsNpx)
+            Make<COnlineCycleNpx>();
+        else if (d.m_bIsQv800)
+            Make<COnlineCycleQv800>();
+        else if (d.m_bIsSoftController)
+            Make<COnlineCycleMrx2>();
+        else if (d.m_bIsOrsolanModular)
+            Make<COnlineCycleMrx>();
+        else if (d.m_bIsSintaLine)
+            Make<COnlineCycleSinta>();
+        else
+            Make<COnlineCycleQvx1>();
+        m_engine->BuildReadLists();
+        int channels = 0;
+        for (int i = 0; i < COnlineCycle::kRecorders; ++i) {
+            const CTrendRecorder* pRec = m_engine->GetTrendRecorder(i);
+            ASSERT_NE(pRec, nullptr);
+            auto check = [&](const std::string& name, const char* kind, int k) {
+                ++channels;
+                EXPECT_FALSE(name.empty()) << "recorder " << i << " " << kind << " " << k;
+                EXPECT_FALSE(std::regex_search(name, kFormat))
+                    << "recorder " << i << " " << kind << " " << k << ": " << name;
+            };
+            for (int k = 0; k < pRec->m_nAnalog && k < 8; ++k)
+                check(pRec->m_strAnalogName[k], "analog", k);
+            for (int k = 0; k < pRec->m_nDigital && k < 16; ++k)
+                check(pRec->m_strDigitalName[k], "digital", k);
+        }
+        EXPECT_GT(channels, 0) << "the engine set up a recorder";
+        m_engine.reset();
+    }
+    SetResourceModule(nullptr);
 }
 
 // The families with a simulation ship its server at the row's version; the others none.

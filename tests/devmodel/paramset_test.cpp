@@ -2,17 +2,20 @@
 // device support the build puts into the program folder.
 #include "common/testpaths.h"
 #include "appcore/options.h"
+#include "appcore/resformat.h"
 #include "common/plctool.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetype.h"
 #include "devmodel/entrylistsink.h"
 #include "devmodel/paramset.h"
 #include "devmodel/vyarchive.h"
+#include "platform/plccoupling.h"
 #include "platform/progresssink.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -506,6 +509,11 @@ TEST_F(ParamSetTest, ImportFileIsRememberedOnlyAfterASuccessfulImport)
             m_asked.push_back(nId);
             return kIdOk;
         }
+        int AskText(const std::string& text, unsigned) override
+        {
+            m_texts.push_back(text);
+            return kIdOk;
+        }
         bool ChooseOpenFile(const std::string&, const std::string&, const std::string&, std::string& path) override
         {
             path = m_strPath;
@@ -513,6 +521,7 @@ TEST_F(ParamSetTest, ImportFileIsRememberedOnlyAfterASuccessfulImport)
         }
         std::string m_strPath;
         std::vector<unsigned> m_asked;
+        std::vector<std::string> m_texts;
     } chooser;
     static bool s_bImports = false;
     static std::string s_file, s_text;
@@ -547,13 +556,17 @@ TEST_F(ParamSetTest, ImportFileIsRememberedOnlyAfterASuccessfulImport)
         EXPECT_TRUE(chooser.m_asked.empty());
         set.Close();
     }
-    // A project the tool cannot export: 62515, nothing imported or remembered.
+    // A project the tool cannot export: a warning that names the export file and the
+    // cause, nothing imported or remembered.
     std::ofstream(chooser.m_strPath, std::ios::binary) << "no project\n";
     s_file.clear();
     CParamSet set;
     set.m_Device = Device(TYPE_QV108);
     EXPECT_FALSE(set.Open(nullptr));
-    EXPECT_EQ(chooser.m_asked, (std::vector<unsigned>{62515}));
+    EXPECT_TRUE(chooser.m_asked.empty());
+    ASSERT_EQ(chooser.m_texts.size(), 1u);
+    EXPECT_NE(chooser.m_texts[0].find(plc::TempFolder() + "/CDS"), std::string::npos) << chooser.m_texts[0];
+    EXPECT_NE(chooser.m_texts[0].find(FileErrorText(EIO)), std::string::npos) << chooser.m_texts[0];
     EXPECT_TRUE(s_file.empty());
     SetCorePrompts(nullptr);
     CParamSet::SetFunctionBlockImporter(nullptr);

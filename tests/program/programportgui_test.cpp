@@ -290,10 +290,10 @@ TEST_P(ModbusPortRows, PortDecidesRowsAndFixedValues)
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, ModbusPortRows,
-    ::testing::Values(PortCase{"com2", 2, {9, 10}, true, true, true},
-                      PortCase{"simulation", PORT_SIMULATION, {8, 9, 10}, false, false, false},
-                      PortCase{"ethernet", PORT_ETHERNET, {3, 4, 5, 6, 7, 8}, true, true, false},
-                      PortCase{"ethernet_tcp", PORT_ETHERNET_VARIANT, {3, 4, 5, 6, 7}, true, true, true}),
+    ::testing::Values(PortCase{"com2", 2, {1, 9, 10}, true, true, true},
+                      PortCase{"simulation", PORT_SIMULATION, {1, 8, 9, 10}, false, false, false},
+                      PortCase{"ethernet", PORT_ETHERNET, {1, 3, 4, 5, 6, 7, 8}, true, true, false},
+                      PortCase{"ethernet_tcp", PORT_ETHERNET_VARIANT, {1, 3, 4, 5, 6, 7}, true, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // "Simulation" is the project's own simulation, port code 0, whose port goes to the relay
@@ -552,6 +552,48 @@ TEST_F(ProgramPortGui, TransferCommandsWithoutAProfile)
     EXPECT_TRUE(Enabled(CProfileFrame::ID_PROFILE_DOWNLOAD));
 }
 
+// Mended: Device > Program Directory and Read from Device of the profile editor opened the
+// port dialog for the data logger ("Purpose: Data logger" chosen, "Program transfer"
+// greyed), and all three were titled for parameters. Each is titled for its command, and
+// its purpose is the program transfer; no empty row sits between the interface and the
+// port. Cancel ends the command without a transfer.
+TEST_F(ProgramPortGui, EachProfileCommandTitlesThePortDialogAndTransfersPrograms)
+{
+    OpenFrame();
+    Command(CProfileFrame::ID_PROFILE_NEW);
+    const struct
+    {
+        unsigned command;
+        unsigned title;
+        const char* shot;
+    } rows[] = {{CProfileFrame::ID_PROFILE_DOWNLOAD, 63525, "modbusport_profile_download"},
+                {CProfileFrame::ID_PROFILE_UPLOAD, 63526, "modbusport_profile_upload"},
+                {CProfileFrame::ID_PROFILE_DIRECTORY, 63109, "modbusport_profile_directory"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.shot);
+        ASSERT_FALSE(LoadResString(row.title).empty());
+        testutil::CModalSteps steps({[&](QWidget* w) {
+            auto* d = dynamic_cast<CModbusPortDlg*>(w);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(d->windowTitle().toStdString(), LoadResString(row.title));
+            auto* program = d->GetItem<QRadioButton>(IDC_MODBUSPORT_PROGRAM);
+            auto* logger = d->GetItem<QRadioButton>(IDC_MODBUSPORT_LOGGER);
+            EXPECT_TRUE(program->isChecked());
+            EXPECT_TRUE(program->isEnabled());
+            EXPECT_FALSE(logger->isChecked());
+            EXPECT_FALSE(logger->isEnabled());
+            EXPECT_EQ(d->m_grid->GetTextMatrix(CModbusPortRows::ROW_INTERFACE, 0), LoadResString(62230));
+            EXPECT_TRUE(d->m_grid->GetRowHidden(CModbusPortRows::ROW_EMPTY));
+            EXPECT_FALSE(d->m_grid->GetRowHidden(CModbusPortRows::ROW_PORT));
+            dialogtest::SaveScreenshot(*d, row.shot);
+            d->GetItem<QPushButton>(IDCANCEL)->click();
+        }});
+        Command(row.command);
+        EXPECT_EQ(steps.Handled(), 1u);
+    }
+    EXPECT_FALSE(m_sink.IsOpen()) << "a cancelled port dialog transfers nothing";
+}
+
 TEST_F(ProgramPortGui, DownloadThenUploadKeepsEveryTransferField)
 {
     StartEmulator();
@@ -583,7 +625,7 @@ TEST_F(ProgramPortGui, DownloadThenUploadKeepsEveryTransferField)
         const std::string text = LoadResString(nCommand);
         return text.substr(0, text.find('\n'));
     };
-    EXPECT_EQ(m_sink.GetCaption(), LoadResString(62856));
+    EXPECT_EQ(m_sink.GetCaption(), LoadResString(63525));
     EXPECT_EQ(m_sink.GetTitle(), prompt(CProfileFrame::ID_PROFILE_DOWNLOAD));
     EXPECT_EQ(m_sink.GetInfo(), LoadResString(62240));
     EXPECT_EQ(m_sink.GetLastMessage(), LoadResString(62240) + "\n");
@@ -610,7 +652,7 @@ TEST_F(ProgramPortGui, DownloadThenUploadKeepsEveryTransferField)
         Command(CProfileFrame::ID_PROFILE_UPLOAD);
         EXPECT_EQ(steps.Handled(), 2u);
     }
-    EXPECT_EQ(m_sink.GetCaption(), LoadResString(62857));
+    EXPECT_EQ(m_sink.GetCaption(), LoadResString(63526));
     EXPECT_EQ(m_sink.GetTitle(), prompt(CProfileFrame::ID_PROFILE_UPLOAD));
     EXPECT_EQ(m_sink.GetInfo(), LoadResString(62240));
     CProfile* up = m_pFrame->GetProfile();

@@ -14,6 +14,7 @@
 #include "platform/windowrecord.h"
 #include "common/shippeddevice.h"
 #include "appcore/options.h"
+#include "appcore/resformat.h"
 #include "appcore/uilibrary.h"
 #include "platform/paths.h"
 #include "devmodel/coreprompts.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -238,12 +240,22 @@ TEST_F(FbImportTest, RefusedFilesOpenNothing)
         ASSERT_EQ(m_chooser.m_messages.size(), 1u);
         EXPECT_NE(m_chooser.m_messages[0].find("(.pro)"), std::string::npos) << "[" << m_chooser.m_messages[0] << "]";
     }
-    // A file that is no PLC project: the PLC tool cannot export it (62515).
+    // A file that is no PLC project: the PLC tool cannot export it. The message names the
+    // export file and the cause (the tool ended reporting errors), not only that a file
+    // could not be written.
     m_chooser.m_messages.clear();
     CParamSet set;
     EXPECT_FALSE(OpenFromFile(set, Write("bad.pro", MakeFbFile(edgHeader))));
     EXPECT_EQ(set.m_Device.m_nOpVersion, 0);
-    EXPECT_EQ(m_chooser.m_messages, (std::vector<std::string> {"62515"}));
+    ASSERT_EQ(m_chooser.m_messages.size(), 1u);
+    const std::string& text = m_chooser.m_messages[0];
+    const size_t at = text.find(plc::TempFolder() + "/");
+    ASSERT_NE(at, std::string::npos) << text;
+    const size_t end = text.find(".tmp", at);
+    ASSERT_NE(end, std::string::npos) << text;
+    const std::string file = text.substr(at, end + 4 - at);
+    EXPECT_EQ(text, FileNotWrittenText(file, EIO));
+    EXPECT_FALSE(fs::exists(file)) << "a failed export leaves no file";
 }
 
 // Saved and read again, the project rebuilds the same tree and values from its block

@@ -236,6 +236,28 @@ TEST_F(VaskoraDoc, SaveAsFromTheMenuWritesAVktAndTakesItsPath)
     EXPECT_EQ(pDoc->GetPathName(), Path("hall.vkt"));
 }
 
+// Mended: a Save As that failed still became the last project, which the next start
+// then offered and could not open. A target that cannot be written (its folder is a
+// file) leaves the last file as it was; the next Save As that writes its file moves it.
+TEST_F(VaskoraDoc, AFailedSaveAsDoesNotBecomeTheLastFile)
+{
+    CVaskoraDoc* pDoc = NewProject();
+    ASSERT_NE(pDoc, nullptr);
+    g_options.m_strLastFile = Path("before.vkt");
+    WriteFile(Path("plain"), "a file, no folder");
+    m_prompts.m_strSavePath = Path("plain") + "/hall";
+    m_prompts.m_texts.clear();
+    EXPECT_FALSE(m_pFrame->ExecuteCommand(ID_FILE_SAVE_AS) && fs::exists(Path("plain") + "/hall.vkt"));
+    EXPECT_FALSE(m_prompts.m_texts.empty()) << "the failed save says so";
+    EXPECT_EQ(g_options.m_strLastFile, Path("before.vkt"));
+    EXPECT_TRUE(pDoc->GetPathName().empty());
+
+    m_prompts.m_strSavePath = Path("hall");
+    EXPECT_TRUE(m_pFrame->ExecuteCommand(ID_FILE_SAVE_AS));
+    ASSERT_TRUE(fs::exists(Path("hall.vkt")));
+    EXPECT_EQ(g_options.m_strLastFile, Path("hall.vkt"));
+}
+
 TEST_F(VaskoraDoc, FileOpenFromTheMenuShowsTheProject)
 {
     const std::string file = SavedProject("drying.vkt", 31);

@@ -106,6 +106,35 @@ TEST_F(FaceplateTest, N280HasOneFiveDigitDisplayAndNoOutputLeds)
     EXPECT_GE(g->GetLedCount(), 4u) << "the Qv40 has its output LEDs";
 }
 
+// Mended: the arrow keys of the simulated front panel read "Down" and "Up" in the German
+// interface too. They are named in the interface's language; the other keys keep the
+// letters printed on the device.
+TEST_F(FaceplateTest, ArrowKeysAreNamedInTheInterfaceLanguage)
+{
+    const CDeviceType d = Shipped(TYPE_QV90);
+    std::vector<QString> titles;
+    for (const char* lib : {"Hullan2E.so", "Hullan2G.so"}) {
+        SCOPED_TRACE(lib);
+        SetResourceModule(CUiLibrary::Load(platform::ProgramDir() / lib));
+        CFamilyFaceplate* f = Make(d);
+        ASSERT_NE(f, nullptr);
+        for (const auto& [id, text] : {std::pair{102, 63527u}, std::pair{103, 63528u}}) {
+            auto* key = dynamic_cast<CFaceplateKey*>(GetDlgItem(f, id));
+            ASSERT_NE(key, nullptr) << id;
+            EXPECT_FALSE(LoadResString(text).empty());
+            EXPECT_EQ(key->windowTitle().toStdString(), LoadResString(text)) << id;
+            titles.push_back(key->windowTitle());
+        }
+        auto* p = dynamic_cast<CFaceplateKey*>(GetDlgItem(f, 104));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->windowTitle(), "P");
+    }
+    SetResourceModule(nullptr);
+    ASSERT_EQ(titles.size(), 4u);
+    EXPECT_NE(titles[0], titles[2]) << "Down in German";
+    EXPECT_NE(titles[1], titles[3]) << "Up in German";
+}
+
 TEST_F(FaceplateTest, Qv90TypeTwoHasItsKeysLedsAndDisplaysAtTheirPlaces)
 {
     const CDeviceType d = Shipped(TYPE_QV90);
