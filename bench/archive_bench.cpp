@@ -8,6 +8,7 @@
 #include "floors.h"
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -212,4 +213,4 @@ BENCHMARK(BM_ArchiveToText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

@@ -19,6 +19,7 @@
 #include "project/projectcore.h"
 #include "project/projectdevice.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -172,4 +173,4 @@ BENCHMARK(BM_BatchLines)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterat
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

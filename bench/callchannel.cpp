@@ -4,6 +4,7 @@
 #include "devmodel/serverlink.h"
 #include "devmodel/simprotocol.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <semaphore.h>
@@ -187,4 +188,4 @@ BENCHMARK(BM_CallAgainstRawPingPong)->UseManualTime()->Unit(benchmark::kMicrosec
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

@@ -10,6 +10,7 @@
 
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -91,4 +92,4 @@ BENCHMARK(BM_DetectionAgainstFolderListing)->UseManualTime()->Unit(benchmark::kM
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

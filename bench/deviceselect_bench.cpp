@@ -12,6 +12,7 @@
 
 #include <QApplication>
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -130,4 +131,4 @@ BENCHMARK(BM_ChangeRatio)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

@@ -19,6 +19,7 @@
 #include "emulatorsettings.h"
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 #include <modbus.h>
 
@@ -215,4 +216,4 @@ BENCHMARK(BM_MrxHandler30Channels)->UseRealTime()->Unit(benchmark::kMicrosecond)
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -260,4 +261,4 @@ BENCHMARK(BM_HelpWindowShowTopic)->UseManualTime()->Unit(benchmark::kMicrosecond
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

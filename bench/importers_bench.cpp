@@ -12,6 +12,7 @@
 #include "platform/progresssink.h"
 #include "project/e80import.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -127,4 +128,4 @@ BENCHMARK(BM_E80ImportAgainstEntryWrites)->UseManualTime()->Unit(benchmark::kMil
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -239,4 +240,4 @@ BENCHMARK(BM_Qv800PassDriver)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

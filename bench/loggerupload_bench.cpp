@@ -11,6 +11,7 @@
 #include "platform/pump.h"
 #include "program/loggerupload.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 #include <modbus.h>
 
@@ -309,4 +310,4 @@ BENCHMARK(BM_DecodeCsv1MiB)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

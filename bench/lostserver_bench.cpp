@@ -22,6 +22,7 @@
 #include "platform/progresssink.h"
 #include "project/projectcore.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <csignal>
@@ -211,4 +212,4 @@ BENCHMARK(BM_Write)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_Read)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_ReconnectAfterKill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include "emulatorprocess.h"
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 #include <modbus.h>
 
@@ -200,4 +201,4 @@ BENCHMARK(BM_TolvaneReadRtu19200)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

@@ -14,6 +14,7 @@
 #include "emulatorsettings.h"
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 #include <modbus.h>
 
@@ -156,4 +157,4 @@ BENCHMARK(BM_EnginePassQ90P)->UseManualTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

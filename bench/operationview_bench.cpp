@@ -9,6 +9,7 @@
 #include "online/operationviewqvx1.h"
 #include "platform/messages.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -174,4 +175,4 @@ BENCHMARK(BM_OperationRefreshUnchanged)->UseManualTime()->Unit(benchmark::kMicro
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

@@ -13,6 +13,7 @@
 #include "online/operationviewmulti.h"
 #include "platform/messages.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -201,4 +202,4 @@ BENCHMARK(BM_OperationRefreshMrx30)->UseManualTime()->Unit(benchmark::kMicroseco
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

@@ -15,6 +15,7 @@
 
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -413,4 +414,4 @@ BENCHMARK(BM_ReadSectionLargestWithoutRecalculation)->UseRealTime()->Unit(benchm
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

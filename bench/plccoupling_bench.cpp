@@ -15,6 +15,7 @@
 
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -156,11 +157,12 @@ BENCHMARK(BM_LookupAmong50)->UseManualTime()->Unit(benchmark::kMicrosecond)->Ite
 int main(int argc, char** argv)
 {
     Setup();
+    const std::string format = benchmain::FormatOf(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = benchmain::RunSpecified(format);
     benchmark::Shutdown();
     g_windows.clear();
     std::error_code ec;
     fs::remove_all(g_dir, ec);
-    return 0;
+    return status;
 }

@@ -15,6 +15,7 @@
 #include "paramui/projectprinter_print.h"
 #include "program/printsections.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -247,4 +248,4 @@ BENCHMARK(BM_ComposeLastPage)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

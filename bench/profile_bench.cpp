@@ -13,6 +13,7 @@
 #include "floors.h"
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -259,4 +260,4 @@ BENCHMARK(BM_ProfileLoadSave255)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

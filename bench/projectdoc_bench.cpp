@@ -8,6 +8,7 @@
 #include "platform/progresssink.h"
 #include "project/projectcore.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -220,14 +221,15 @@ BENCHMARK(BM_ParkedDeviceMemory)->Arg(1)->Arg(16)->Iterations(1)->UseRealTime()-
 
 int main(int argc, char** argv)
 {
+    const std::string format = benchmain::FormatOf(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = benchmain::RunSpecified(format);
     benchmark::Shutdown();
     // The servers end with their sets; the run's folder goes last.
     g_pOpened.reset();
     std::error_code ec;
     fs::remove_all(Folder(), ec);
-    return 0;
+    return status;
 }

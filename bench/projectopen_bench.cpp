@@ -1,6 +1,7 @@
 // Opening projects of 1, 4, 10 and 50 QV 90P devices (every device loaded by its own
 // device-library server, slots 4 and higher parked), each against the open of the
-// four-device project in turns in the same iteration; and the same opens with the entries
+// four-device project in turns in the same iteration, the latter repeated around the former
+// so that both span the same stretch of time; and the same opens with the entries
 // exchanged one by one (the way before the lists), for the comparison.
 //
 // And what the user waits for: the program's own open of the same files, each against the
@@ -20,13 +21,17 @@
 
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,9 +88,8 @@ std::string ProjectFile(int n)
     return files[n] = arc.Write(path.c_str()) ? path : std::string();
 }
 
-// Opens the project and closes it again; the time of the open alone. Without lists every
-// entry goes one by one.
-bool TimedOpen(const std::string& file, double& seconds, bool bLists = true)
+// Opens the project and closes it again; the time of the open alone.
+bool TimedOpenOnly(const std::string& file, double& seconds, bool bLists)
 {
     using Clock = std::chrono::steady_clock;
     CParamSet::SetEntryLists(bLists);
@@ -97,36 +101,103 @@ bool TimedOpen(const std::string& file, double& seconds, bool bLists = true)
     return ok;
 }
 
-// The open of n devices and of the four-device project, in turns in every iteration (the
-// order swapped each time): the counter is the ratio of their times summed.
+// CPU seconds of the process and of its children that have ended (the device servers a
+// closed project stopped).
+double CpuSeconds()
+{
+    auto seconds = [](const rusage& u) {
+        return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    rusage self{}, children{};
+    ::getrusage(RUSAGE_SELF, &self);
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    return seconds(self) + seconds(children);
+}
+
+// Opens the project and closes it again; the time of the open alone. Without lists every
+// entry goes one by one. With `cpu`, the CPU seconds of the open and the close, the servers
+// of the project summed in.
+bool TimedOpen(const std::string& file, double& seconds, bool bLists = true, double* cpu = nullptr)
+{
+    const double cpu0 = cpu ? CpuSeconds() : 0;
+    const bool ok = TimedOpenOnly(file, seconds, bLists);
+    if (cpu)
+        *cpu = CpuSeconds() - cpu0;
+    return ok;
+}
+
+// The open of n devices and of the four-device project, in turns in every iteration. The
+// four-device open is much shorter than the larger opens, and a single one of it would
+// sample the machine's load of a moment other than theirs: it is taken again and again
+// before and after the measured open, until the opens on each side last as long as half the
+// measured open (the side before by the last iteration's open), so that
+// the reference spans the same stretch of time as the open it is set against; its time is
+// the median of those opens (the first after a long open can be slower than the rest). The
+// counter is the ratio of the measured opens summed over the reference medians summed;
+// "ref_opens" the four-device opens per iteration, "ref_ms" the mean reference median.
 void Run(benchmark::State& state, bool bLists)
 {
+    constexpr int kMaxReferences = 64;
     const int n = static_cast<int>(state.range(0));
     const std::string file = ProjectFile(n), reference = ProjectFile(kReference);
     if (file.empty() || reference.empty()) {
         state.SkipWithError("no QV 90P support");
         return;
     }
-    double opens = 0, references = 0;
+    // The first open of a file in the process costs more than the later ones (about half
+    // as much again for fifty devices, in CPU time too: the heap and the servers' pages
+    // grow for the first time): each file is opened once untimed, so that a repetition's
+    // figure does not depend on whether it came first.
+    static std::set<std::string> warm;
+    for (const std::string& f : {reference, file}) {
+        double untimed = 0;
+        if (warm.insert(f + (bLists ? "" : " entry by entry")).second && !TimedOpen(f, untimed, bLists || f != file)) {
+            state.SkipWithError("open failed");
+            return;
+        }
+    }
+    double opens = 0, references = 0, last = 0, opensCpu = 0, referencesCpu = 0;
+    long refOpens = 0;
     int k = 0;
     for (auto _ : state) {
-        double open = 0, ref = 0;
-        bool ok = true;
-        if (k++ % 2 == 0) {
-            ok = TimedOpen(file, open, bLists) && TimedOpen(reference, ref);
-        } else {
-            ok = TimedOpen(reference, ref) && TimedOpen(file, open, bLists);
-        }
+        double open = 0, openCpu = 0;
+        std::vector<double> refs, refCpus;
+        // References until their time reaches `span` (at least one); false when one failed.
+        auto referencesFor = [&](double span) {
+            double spent = 0;
+            do {
+                double ref = 0, cpu = 0;
+                if (!TimedOpen(reference, ref, true, &cpu))
+                    return false;
+                refCpus.push_back(cpu);
+                spent += ref;
+                refs.push_back(ref);
+            } while (spent < span && static_cast<int>(refs.size()) < kMaxReferences);
+            return true;
+        };
+        // The first iteration knows no length of the measured open: its references all
+        // come after it.
+        bool ok = k == 0 || referencesFor(last / 2);
+        ok = ok && TimedOpen(file, open, bLists, &openCpu) && referencesFor(k == 0 ? open : open / 2);
+        ++k;
         if (!ok) {
             state.SkipWithError("open failed");
             break;
         }
         state.SetIterationTime(open);
+        last = open;
         opens += open;
-        references += ref;
+        references += benchturns::Median(refs);
+        opensCpu += openCpu;
+        referencesCpu += benchturns::Median(refCpus);
+        refOpens += static_cast<long>(refs.size());
     }
     state.counters["x_open4"] = references > 0 ? opens / references : 0;
     state.counters["ms_per_device"] = k > 0 ? 1000.0 * opens / k / n : 0;
+    state.counters["ref_opens"] = k > 0 ? static_cast<double>(refOpens) / k : 0;
+    state.counters["ref_ms"] = k > 0 ? 1000.0 * references / k : 0;
+    state.counters["x_open4_cpu"] = referencesCpu > 0 ? opensCpu / referencesCpu : 0;
 }
 
 // The rows of 1, 4, 10 and 50 devices, two opens each.
@@ -197,12 +268,13 @@ BENCHMARK(BM_ProgramOpenToParameterWindow)->Apply(DeviceCounts);
 
 int main(int argc, char** argv)
 {
+    const std::string format = benchmain::FormatOf(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = benchmain::RunSpecified(format);
     benchmark::Shutdown();
     std::error_code ec;
     fs::remove_all(Folder(), ec);
-    return 0;
+    return status;
 }

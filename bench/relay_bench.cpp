@@ -11,6 +11,7 @@
 #include "inturns.h"
 #include "rtuframe.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -166,4 +167,4 @@ BENCHMARK(BM_RelayRoundTrip)->UseManualTime()->Unit(benchmark::kMicrosecond)->It
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 #include "floors.h"
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -272,10 +273,11 @@ int main(int argc, char** argv)
     // buffer (high on virtual machines, and different from run to run).
     ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+    const std::string format = benchmain::FormatOf(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = benchmain::RunSpecified(format);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -9,6 +9,7 @@
 #include "sim/cyclictask.h"
 #include "sim/plantmodel.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -161,4 +162,4 @@ BENCHMARK(BM_TaskTiming)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

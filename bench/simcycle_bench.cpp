@@ -6,6 +6,7 @@
 #include "devmodel/devicetypes.h"
 #include "sim/simfamilies.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -140,4 +141,4 @@ BENCHMARK(BM_Turbo)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond)
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

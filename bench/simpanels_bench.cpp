@@ -20,6 +20,7 @@
 
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -232,4 +233,4 @@ BENCHMARK(BM_HlmScaledFloor)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

@@ -21,6 +21,7 @@
 #include "sim/simulationviews.h"
 #include "ui/vsflexgridx.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -238,14 +239,15 @@ BENCHMARK(BM_MrxGridRebuild)->UseManualTime()->Unit(benchmark::kMicrosecond)->It
 
 int main(int argc, char** argv)
 {
+    const std::string format = benchmain::FormatOf(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = benchmain::RunSpecified(format);
     benchmark::Shutdown();
     // The views before the application they live in.
     g_pQ90S.reset();
     SetResourceModule(nullptr);
     g_pApp.reset();
-    return 0;
+    return status;
 }

@@ -12,6 +12,7 @@
 
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -132,4 +133,4 @@ BENCHMARK(BM_FillModuleRowsAgainstRoundTripsInTurns)->UseManualTime()->Unit(benc
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

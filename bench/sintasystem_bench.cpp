@@ -21,6 +21,7 @@
 
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 #include <modbus.h>
 
@@ -174,4 +175,4 @@ BENCHMARK(BM_ModuleListRead62OnAnOpenLine)->UseManualTime()->Unit(benchmark::kMi
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 
 #include "inturns.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -122,4 +123,4 @@ BENCHMARK(BM_OrvandelQuietStartToExit)->UseManualTime()->Unit(benchmark::kMillis
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

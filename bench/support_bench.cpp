@@ -4,6 +4,7 @@
 #include "appcore/options.h"
 #include "devmodel/devicetype.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -51,4 +52,4 @@ BENCHMARK(BM_ResolveSupportFiles)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

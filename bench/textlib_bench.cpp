@@ -4,6 +4,7 @@
 
 #include "platform/paths.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -34,4 +35,4 @@ BENCHMARK(BM_SymbolToText);
 // Run from the build tree: the libraries lie in the program folder bin/.
 const int g_programDirSet = setenv("VASKORA_PROGRAM_DIR", VASKORA_TEST_BIN_DIR, 0);
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

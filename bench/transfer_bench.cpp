@@ -20,6 +20,7 @@
 #include "inturns.h"
 #include "platform/progresssink.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 #include <modbus.h>
 
@@ -130,11 +131,13 @@ struct CRequest
     bool resetWait = false; // the protocol's wait before it
 };
 
-// The requests of one transfer from the emulator's request log.
-std::vector<CRequest> Recorded(ELine line)
+// The requests of one transfer from the emulator's request log: those to the unit the
+// connection sends on the line (on port 61 a device at address 1 is its own server, unit
+// 255; on a serial line the address itself).
+std::vector<CRequest> Recorded(ELine line, uint16_t unit)
 {
     std::vector<CRequest> out;
-    for (const std::string& l : Emulator(line).LogLines({" unit 1 fc "})) {
+    for (const std::string& l : Emulator(line).LogLines({" unit " + std::to_string(unit) + " fc "})) {
         std::istringstream in(l.substr(l.find(" fc ")));
         std::string word;
         CRequest r;
@@ -315,10 +318,16 @@ void BM_ProgramQ90P(benchmark::State& state)
         if ((dir == kWriteRead && conn.WriteAll(&set, nullptr) != 0) || conn.ReadAll(&set) != 0)
             state.SkipWithError("transfer failed");
         state.PauseTiming();
-        rec.requests = Recorded(line);
+        rec.requests = Recorded(line, conn.LineUnit());
         state.ResumeTiming();
     }
+    const uint16_t unit = conn.LineUnit();
     conn.Close();
+    if (rec.requests.empty()) {
+        const std::string text = "no requests of unit " + std::to_string(unit) + " in the emulator's log";
+        state.SkipWithError(text.c_str());
+        return;
+    }
     // Round trips to the device server a transfer makes beside its requests on the line.
     state.counters["server_calls"] =
         static_cast<double>(set.m_Server.GetCallCount() - callsBefore) / static_cast<double>(state.iterations());
@@ -380,7 +389,7 @@ const CRecording& RecordTransfer(EDirection dir)
         return rec;
     Emulator(kTcp).Ok("log clear");
     if (!((dir == kWriteRead && conn.WriteAll(&set, nullptr) != 0) || conn.ReadAll(&set) != 0))
-        rec.requests = Recorded(kTcp);
+        rec.requests = Recorded(kTcp, conn.LineUnit());
     conn.Close();
     return rec;
 }
@@ -447,9 +456,9 @@ void BM_TransferAgainstRawTcp(benchmark::State& state)
         return;
     }
     const uint16_t window = set.m_Device.m_wLayout[LW_FUNCTION_OFFSET];
+    // The raw loop asks the unit the program's connection asks.
     modbus_t* ctx = modbus_new_tcp("127.0.0.1", Emulator(kTcp).TcpPort());
-    modbus_set_slave(ctx, 1);
-    if (modbus_connect(ctx) != 0) {
+    if (modbus_set_slave(ctx, conn.LineUnit()) != 0 || modbus_connect(ctx) != 0) {
         state.SkipWithError("connect failed");
         modbus_free(ctx);
         conn.Close();
@@ -485,4 +494,4 @@ BENCHMARK(BM_TransferAgainstRawTcp)
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "devmodel/textfile.h"
 #include "online/trendrecorder.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -282,4 +283,4 @@ void BM_TrendReadFile(benchmark::State& state)
 BENCHMARK(BM_TrendCycle)->UseManualTime()->Unit(benchmark::kNanosecond);
 BENCHMARK(BM_TrendWriteFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TrendReadFile)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "online/trendrecorder.h"
 #include "platform/messages.h"
 
+#include "benchmain.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -230,4 +231,4 @@ BENCHMARK(BM_TrendIncremental)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+VASKORA_BENCHMARK_MAIN();
