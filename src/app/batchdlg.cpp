@@ -313,6 +313,10 @@ void CBatchDlg::Wait(unsigned nMs)
 
 void CBatchDlg::AddRow(int nRow, const CBatchLine& line)
 {
+    // Nobody sees the rows of a quiet run: its results go to the log and the exit status,
+    // and a row kept per line would let a long job's memory grow with its lines.
+    if (g_appState.m_bQuiet)
+        return;
     if (m_grid->GetRows() <= nRow)
         m_grid->SetRows(nRow + 1);
     m_grid->SetTextMatrix(nRow, 0, line.FileName());
@@ -333,6 +337,8 @@ void CBatchDlg::AddRow(int nRow, const CBatchLine& line)
 
 void CBatchDlg::SetStatus(int nRow, const std::string& status, bool bFailed, const std::string& hidden)
 {
+    if (g_appState.m_bQuiet)
+        return;
     if (bFailed) {
         m_grid->SetCellType(nRow, kStatusCol, GCT_BUTTON);
         m_grid->SetCellBackColor(nRow, kStatusCol, kFailedBackColor);
