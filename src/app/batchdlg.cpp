@@ -10,6 +10,7 @@
 #include "comm/interfacesettings.h"
 #include "devmodel/transferlist.h"
 #include "platform/progresssink.h"
+#include "platform/registry.h"
 #include "platform/textutil.h"
 #include "platform/transferstop.h"
 #include "platform/windowrecord.h"
@@ -20,14 +21,15 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QPointer>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -147,7 +149,22 @@ bool CBatchDlg::RunBatch()
     // Nobody waits for a quiet run: a signal stops its transfer at the next block.
     platform::SetStopOnSignal(g_appState.m_bQuiet);
     m_bRunning = true;
-    const bool bOpened = m_run.Run(m_strPath);
+    bool bOpened = false;
+    {
+        // Every line of a quiet run changes settings and the main window's title: both go
+        // to the disk once, when the lines are done, not with every line (a run ended by a
+        // signal writes the settings on its way out).
+        std::optional<CRegistry::CBatch> settings;
+        auto* pApp = dynamic_cast<CVaskoraApp*>(CWinApp::Instance());
+        QPointer<CMainFrame> pFrame = g_appState.m_bQuiet && pApp ? pApp->GetMainFrame() : nullptr;
+        if (g_appState.m_bQuiet)
+            settings.emplace(CRegistry::Instance());
+        if (pFrame)
+            pFrame->HoldRecordTitle(true);
+        bOpened = m_run.Run(m_strPath);
+        if (pFrame)
+            pFrame->HoldRecordTitle(false);
+    }
     m_bRunning = false;
     platform::SetStopOnSignal(false);
     if (bOpened) {

@@ -85,6 +85,11 @@ public:
     void UpdateSimulationPane();
     static constexpr int kPaneUpdateMs = 250;
 
+    // While held (a quiet batch run, whose projects come and go with every line), a new
+    // title is not written to the window's record; the release writes the title the
+    // window has then, once, when it differs from the record's.
+    void HoldRecordTitle(bool bHold);
+
     // Starts the one-shot timer that shows the readme when "Settings"/"ReadMe" is 1.
     void StartReadmeTimer(int nMilliseconds = 2000);
     void OnReadmeTimer();
@@ -104,10 +109,13 @@ private:
     // the PLC tool coupling): published at Create, its title kept with the frame's.
     void PublishWindowRecord();
     void OnRecordMessage();
+    void WriteRecordTitle(const std::string& title);
 
     CFrameEdition m_edition;
     std::unique_ptr<platform::CWindowEndpoint> m_pRecord;
     QSocketNotifier* m_pRecordNotifier = nullptr;
+    std::string m_strRecordTitle;
+    bool m_bRecordHeld = false;
     QToolBar* m_pToolBar = nullptr;
     unsigned m_nToolBarId = 0;
     QStatusBar* m_pStatusBar = nullptr;
