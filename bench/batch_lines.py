@@ -17,10 +17,10 @@ own CPU time; the wall time is from its start to its end. The time and CPU time 
 are those of the run less those of the one-line run, over its lines less one.
 
 A line's time is split as the device sees it: the emulator logs every connection and
-request with its time, and a line's transfer is the span from its first connection to its
-last request (a line's requests lie apart from the next line's by at least the batch's
-three 100-ms waits). The waits are those three, 300 ms; the rest is the line's time less
-both (making, saving and closing its project, and any time a wait ran over).
+request with its time, and a line's transfer is the time its connections were open (the
+identification of the new project's device and the read), from each connection to its
+closing. The waits are the batch's three 100-ms waits, 300 ms; the rest is the line's time
+less both (making, saving and closing its project, and any time a wait ran over).
 
 It is run by scripts/bench like the Google Benchmark programs: it takes
 --benchmark_repetitions=N and --benchmark_out=<file> (JSON in Google Benchmark's form, one
@@ -53,8 +53,6 @@ MB = 1024.0 * 1024.0
 POLL_S = 0.005
 # The pumping waits a batch line asks for: three of 100 ms.
 WAITS_MS = 300.0
-# Requests further apart than this belong to different lines (less than the waits).
-LINE_GAP_MS = 250
 # A user who read a Q90S before: the new project of a read line starts as one (the
 # program's settings, as the program writes them).
 SETTINGS = ('[HKEY_CURRENT_USER\\Software\\Dravek\\TAVU Vadavoziduzi\\Startup]\n'
@@ -121,23 +119,24 @@ class Emulator:
         except OSError:
             return 0
 
-    def line_spans(self, offset):
-        """The spans in ms, one per line, of what the log holds past `offset`: from a
-        line's first connection or request to its last request."""
+    def connections(self, offset):
+        """The connections the log holds past `offset`: their count and the sum of their
+        spans in ms, each from its connection to its closing."""
         with open(self.log_path) as f:
             f.seek(offset)
-            times = [int(t.split(" ", 1)[0]) for t in f.read().splitlines() if t[:1].isdigit()]
-        spans, first, last = [], None, None
-        for t in times:
-            if first is not None and t - last > LINE_GAP_MS:
-                spans.append(last - first)
-                first = None
-            if first is None:
-                first = t
-            last = t
-        if first is not None:
-            spans.append(last - first)
-        return spans
+            lines = f.read().splitlines()
+        count, total, opened = 0, 0, None
+        for line in lines:
+            t, _, what = line.partition(" ")
+            if not t.isdigit():
+                continue
+            if what == "tcp connect":
+                opened = int(t)
+            elif what == "tcp disconnect" and opened is not None:
+                count += 1
+                total += int(t) - opened
+                opened = None
+        return count, total
 
     def close(self):
         if self.proc.poll() is None:
@@ -209,10 +208,10 @@ class Bench:
         if len(saved) != lines:
             raise BenchError(f"a job of {lines} lines saved {len(saved)} projects")
         shutil.rmtree(folder, ignore_errors=True)
-        spans = self.emulator.line_spans(log_from)
-        if len(spans) != lines:
-            raise BenchError(f"a job of {lines} lines showed {len(spans)} lines in the emulator's log")
-        return {"wall": wall, "cpu": cpu, "peak": peak, "final": final, "transfer": float(statistics.mean(spans))}
+        count, total = self.emulator.connections(log_from)
+        if count < lines:
+            raise BenchError(f"a job of {lines} lines made {count} connections to the emulator")
+        return {"wall": wall, "cpu": cpu, "peak": peak, "final": final, "transfer": total / lines}
 
     def close(self):
         if self.emulator:
