@@ -155,7 +155,7 @@ void CMainFrame::PublishWindowRecord()
         return;
     }
     m_pRecord = std::move(record);
-    m_strRecordTitle = windowTitle().toStdString();
+    m_strRecordTitle = m_strFrameTitle = windowTitle().toStdString();
     m_pRecordNotifier = new QSocketNotifier(m_pRecord->Socket(), QSocketNotifier::Read, this);
     QObject::connect(m_pRecordNotifier, &QSocketNotifier::activated, this, [this] { OnRecordMessage(); });
 }
@@ -315,6 +315,7 @@ void CMainFrame::OnUpdateFrameTitle(bool)
             title += " - " + pDoc->GetTitle();
     }
     setWindowTitle(QString::fromStdString(title));
+    m_strFrameTitle = title;
     if (!m_bRecordHeld)
         WriteRecordTitle(title);
 }
@@ -330,7 +331,7 @@ void CMainFrame::HoldRecordTitle(bool bHold)
 {
     m_bRecordHeld = bHold;
     if (!bHold)
-        WriteRecordTitle(windowTitle().toStdString());
+        WriteRecordTitle(m_strFrameTitle);
 }
 
 void CMainFrame::OnInitMenuPopup(QMenu* pMenu)

@@ -87,7 +87,7 @@ public:
 
     // While held (a quiet batch run, whose projects come and go with every line), a new
     // title is not written to the window's record; the release writes the title the
-    // window has then, once, when it differs from the record's.
+    // frame was given last, once, when it differs from the record's.
     void HoldRecordTitle(bool bHold);
 
     // Starts the one-shot timer that shows the readme when "Settings"/"ReadMe" is 1.
@@ -114,7 +114,8 @@ private:
     CFrameEdition m_edition;
     std::unique_ptr<platform::CWindowEndpoint> m_pRecord;
     QSocketNotifier* m_pRecordNotifier = nullptr;
-    std::string m_strRecordTitle;
+    // The title the record holds, and the one the frame was given last.
+    std::string m_strRecordTitle, m_strFrameTitle;
     bool m_bRecordHeld = false;
     QToolBar* m_pToolBar = nullptr;
     unsigned m_nToolBarId = 0;
