@@ -1,6 +1,7 @@
-# A quiet batch run of the real program against the emulator, 100 read lines against 10:
-# peak resident memory and time per line (a timing program in Python on Qt's offscreen
-# platform). Run by scripts/bench like the other bench programs.
+# A quiet batch run of the real program against the emulator, 100 and 1,000 read lines
+# against 10: peak resident memory, time per line and what a line's time goes to (a timing
+# program in Python on Qt's offscreen platform). Run by scripts/bench like the other bench
+# programs.
 if(TARGET Orvandel)
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bench/bench_batch_lines

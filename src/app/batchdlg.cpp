@@ -10,6 +10,7 @@
 #include "comm/interfacesettings.h"
 #include "devmodel/transferlist.h"
 #include "platform/progresssink.h"
+#include "platform/registry.h"
 #include "platform/textutil.h"
 #include "platform/transferstop.h"
 #include "platform/windowrecord.h"
@@ -20,15 +21,16 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QPointer>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -154,7 +156,22 @@ bool CBatchDlg::RunBatch()
     // Nobody waits for a quiet run: a signal stops its transfer at the next block.
     platform::SetStopOnSignal(g_appState.m_bQuiet);
     m_bRunning = true;
-    const bool bOpened = m_run.Run(m_strPath);
+    bool bOpened = false;
+    {
+        // Every line of a quiet run changes settings and the main window's title: both go
+        // to the disk once, when the lines are done, not with every line (a run ended by a
+        // signal writes the settings on its way out).
+        std::optional<CRegistry::CBatch> settings;
+        auto* pApp = dynamic_cast<CVaskoraApp*>(CWinApp::Instance());
+        QPointer<CMainFrame> pFrame = g_appState.m_bQuiet && pApp ? pApp->GetMainFrame() : nullptr;
+        if (g_appState.m_bQuiet)
+            settings.emplace(CRegistry::Instance());
+        if (pFrame)
+            pFrame->HoldRecordTitle(true);
+        bOpened = m_run.Run(m_strPath);
+        if (pFrame)
+            pFrame->HoldRecordTitle(false);
+    }
     m_bRunning = false;
     platform::SetStopOnSignal(false);
     if (bOpened) {
@@ -346,6 +363,10 @@ void CBatchDlg::Wait(unsigned nMs)
 
 void CBatchDlg::AddRow(int nRow, const CBatchLine& line)
 {
+    // Nobody sees the rows of a quiet run: its results go to the log and the exit status,
+    // and a row kept per line would let a long job's memory grow with its lines.
+    if (g_appState.m_bQuiet)
+        return;
     if (m_grid->GetRows() <= nRow)
         m_grid->SetRows(nRow + 1);
     m_grid->SetTextMatrix(nRow, 0, line.FileName());
@@ -367,6 +388,8 @@ void CBatchDlg::AddRow(int nRow, const CBatchLine& line)
 
 void CBatchDlg::SetStatus(int nRow, const std::string& status, bool bFailed, const std::string& hidden)
 {
+    if (g_appState.m_bQuiet)
+        return;
     if (bFailed) {
         m_grid->SetCellType(nRow, kStatusCol, GCT_BUTTON);
         m_grid->SetCellBackColor(nRow, kStatusCol, kFailedBackColor);

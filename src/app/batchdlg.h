@@ -1,6 +1,7 @@
 // CBatchDlg: runs a batch file (CBatchRun) on the program's documents and shows a row per
-// line with its interface, status and, behind a failed status, the reason. Each line's
-// project closes with its windows when the line ends, so a long job holds one at most.
+// line with its interface, status and, behind a failed status, the reason (a quiet run,
+// whose dialog is never shown, keeps no rows). Each line's project closes with its windows
+// when the line ends, so a long job holds one at most.
 // At the end it ends the program (quiet or a batch that closes by itself) or leaves batch
 // mode, tells the controlling program and closes the run's log with its end line.
 // GUI thread only. Lives on the stack of the main frame's handler.

@@ -117,7 +117,6 @@ CMainFrame::CMainFrame(const CFrameEdition& edition) : m_edition(edition)
 
 CMainFrame::~CMainFrame() = default;
 
-
 bool CMainFrame::Create(unsigned nIDResource)
 {
     PreCreateWindow();
@@ -156,6 +155,7 @@ void CMainFrame::PublishWindowRecord()
         return;
     }
     m_pRecord = std::move(record);
+    m_strRecordTitle = m_strFrameTitle = windowTitle().toStdString();
     m_pRecordNotifier = new QSocketNotifier(m_pRecord->Socket(), QSocketNotifier::Read, this);
     QObject::connect(m_pRecordNotifier, &QSocketNotifier::activated, this, [this] { OnRecordMessage(); });
 }
@@ -318,8 +318,23 @@ void CMainFrame::OnUpdateFrameTitle(bool)
             title += " - " + pDoc->GetTitle();
     }
     setWindowTitle(QString::fromStdString(title));
-    if (m_pRecord)
-        m_pRecord->SetTitle(title);
+    m_strFrameTitle = title;
+    if (!m_bRecordHeld)
+        WriteRecordTitle(title);
+}
+
+void CMainFrame::WriteRecordTitle(const std::string& title)
+{
+    // Each write replaces the record file on the disk: only a new title is written.
+    if (m_pRecord && title != m_strRecordTitle && m_pRecord->SetTitle(title))
+        m_strRecordTitle = title;
+}
+
+void CMainFrame::HoldRecordTitle(bool bHold)
+{
+    m_bRecordHeld = bHold;
+    if (!bHold)
+        WriteRecordTitle(m_strFrameTitle);
 }
 
 void CMainFrame::OnInitMenuPopup(QMenu* pMenu)

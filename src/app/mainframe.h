@@ -85,6 +85,11 @@ public:
     void UpdateSimulationPane();
     static constexpr int kPaneUpdateMs = 250;
 
+    // While held (a quiet batch run, whose projects come and go with every line), a new
+    // title is not written to the window's record; the release writes the title the
+    // frame was given last, once, when it differs from the record's.
+    void HoldRecordTitle(bool bHold);
+
     // Starts the one-shot timer that shows the readme when "Settings"/"ReadMe" is 1.
     void StartReadmeTimer(int nMilliseconds = 2000);
     void OnReadmeTimer();
@@ -104,10 +109,14 @@ private:
     // the PLC tool coupling): published at Create, its title kept with the frame's.
     void PublishWindowRecord();
     void OnRecordMessage();
+    void WriteRecordTitle(const std::string& title);
 
     CFrameEdition m_edition;
     std::unique_ptr<platform::CWindowEndpoint> m_pRecord;
     QSocketNotifier* m_pRecordNotifier = nullptr;
+    // The title the record holds, and the one the frame was given last.
+    std::string m_strRecordTitle, m_strFrameTitle;
+    bool m_bRecordHeld = false;
     QToolBar* m_pToolBar = nullptr;
     unsigned m_nToolBarId = 0;
     QStatusBar* m_pStatusBar = nullptr;

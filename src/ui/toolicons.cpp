@@ -3,10 +3,11 @@
 #include "ui/toolicons.h"
 
 #include "appcore/uilibrary.h"
-#include "ui/dibimage.h"
 #include "platform/dib.h"
 #include "platform/resmodule.h"
+#include "ui/dibimage.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -146,13 +147,25 @@ QIcon LoadToolIcon(std::string_view name)
 {
     if (name != "page")
         return MakeToolIcon(DrawLetter(name));
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    DrawPage(p);
-    p.end();
-    return MakeToolIcon(pm);
+    // Every child window shows this one picture. Qt keeps the pixmaps it scales for an
+    // icon in its pixmap cache under the icon's own key, after the window has gone: an
+    // icon drawn per window would leave one more there with every window opened.
+    static QIcon* pPage = nullptr;
+    if (!pPage) {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        DrawPage(p);
+        p.end();
+        pPage = new QIcon(MakeToolIcon(pm));
+        // Released with the application, while its pixmaps may still be freed.
+        qAddPostRoutine([] {
+            delete pPage;
+            pPage = nullptr;
+        });
+    }
+    return *pPage;
 }
 
 QString LoadToolTipText(unsigned nId)

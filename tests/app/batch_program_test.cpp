@@ -316,6 +316,48 @@ void WriteJob(const fs::path& job, const std::vector<std::string>& lines)
         out << l << "\r\n";
 }
 
+// A quiet run's settings go to the disk once, when its lines are done, not after every
+// line; they are all there when it has ended. Its main window's record stays published
+// for a controlling program throughout.
+TEST_F(BatchProgram, QuietRunWritesItsSettingsOnceItsLinesAreDone)
+{
+    // The first line reads a Q90P (its type's settings are new to this user); the second
+    // reads a Q90S that answers slowly, so that the run is seen between its lines.
+    CEmulatorProcess first, slow;
+    ASSERT_TRUE(first.Start({"--unit", "1:Q90P", "--tcp"})) << first.Error();
+    ASSERT_TRUE(slow.Start({"--unit", "1:Q90S:type=2", "--tcp", "--exec", "fault 1 * * always delay 30"}))
+        << slow.Error();
+    const auto line = [](const fs::path& project, int port) {
+        return project.string() + "|61|0|0|1;127.0.0.1;" + std::to_string(port) + "|0|0|read";
+    };
+    WriteJob(m_dir / "job.txt", {line(m_dir / "p1.vkt", first.TcpPort()), line(m_dir / "p2.vkt", slow.TcpPort())});
+    const fs::path settings = m_dir / "config" / "registry.txt";
+    const std::string typeKey = "\\Devices\\DeviceType.3]";
+    bool bBetweenLines = false, bWrittenBetween = false, bRecordBetween = false;
+    const SRun run =
+        RunProgram(m_dir, {"/quiet", "/language=english", (m_dir / "job.txt").string()}, kGuard, false, [&](pid_t pid) {
+            // The first line is logged, the second is not yet.
+            const std::string log = ReadText(m_dir / "VaskBatch.prt");
+            const size_t at = FindLine(log, Res(62465));
+            if (at == std::string::npos || FindLine(log.substr(at + 1), Res(62465)) != std::string::npos)
+                return;
+            bBetweenLines = true;
+            if (ReadText(settings).find(typeKey) != std::string::npos)
+                bWrittenBetween = true;
+            for (const platform::SWindowRecord& r : platform::FindWindowRecordsByClass("VaskoraMainFrame"))
+                if (r.m_nPid == pid)
+                    bRecordBetween = true;
+        });
+    ASSERT_TRUE(run.bEnded) << run.err;
+    EXPECT_EQ(run.nExitCode, 0) << run.err;
+    ASSERT_TRUE(bBetweenLines) << "the run was not seen after its first line";
+    EXPECT_FALSE(bWrittenBetween) << "the settings were written after the first line";
+    EXPECT_TRUE(bRecordBetween) << "the main window's record was not there during the run";
+    EXPECT_NE(ReadText(settings).find(typeKey), std::string::npos) << "the run's settings were not written";
+    EXPECT_TRUE(fs::exists(m_dir / "p1.vkt"));
+    EXPECT_TRUE(fs::exists(m_dir / "p2.vkt"));
+}
+
 // Mended: a read line from a device of another supported type than the new project's
 // (a Q90P for a user whose last device was a Q90S) killed the program: the type change
 // deleted the online engine that the windows' changes then reached while the new device
