@@ -60,15 +60,6 @@ std::string Res(unsigned nId, std::initializer_list<CFormatArg> args = {})
     return s;
 }
 
-// The last line of a log.
-std::string LastLine(std::string log)
-{
-    while (!log.empty() && (log.back() == '\n' || log.back() == '\r'))
-        log.pop_back();
-    const size_t nl = log.rfind('\n');
-    return nl == std::string::npos ? log : log.substr(nl + 1);
-}
-
 class WriteFailure : public ProjectTest, public ::testing::WithParamInterface<SFailure>
 {
 protected:

@@ -47,14 +47,6 @@ std::string Prefix(unsigned nId, const CParamSet& set)
     return text.substr(0, text.find('\x01'));
 }
 
-// The last line of a log.
-std::string LastLine(std::string log)
-{
-    while (!log.empty() && (log.back() == '\n' || log.back() == '\r'))
-        log.pop_back();
-    const size_t nl = log.rfind('\n');
-    return nl == std::string::npos ? log : log.substr(nl + 1);
-}
 constexpr ECallFn kAnyCall = static_cast<ECallFn>(0);
 
 // A program folder whose device-library servers ("DT...") are the fault server in proxy

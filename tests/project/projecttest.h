@@ -78,6 +78,15 @@ inline void WriteFile(const fs::path& path, const std::string& text)
     out << text;
 }
 
+// The last line of a log, without its line end.
+inline std::string LastLine(std::string log)
+{
+    while (!log.empty() && (log.back() == '\n' || log.back() == '\r'))
+        log.pop_back();
+    const size_t nl = log.rfind('\n');
+    return nl == std::string::npos ? log : log.substr(nl + 1);
+}
+
 // Child processes of this process that have not been reaped (device servers).
 inline int CountChildren()
 {
