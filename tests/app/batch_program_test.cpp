@@ -10,6 +10,7 @@
 #include "appcore/options.h"
 #include "appcore/ownstrings.h"
 #include "appcore/uilibrary.h"
+#include "common/loopbacklisten.h"
 #include "common/scopedenv.h"
 #include "devmodel/devicetype.h"
 #include "platform/paths.h"
@@ -946,18 +947,7 @@ INSTANTIATE_TEST_SUITE_P(DropEntryReset, BatchWriteFailure,
 class CSilentTcpDevice
 {
 public:
-    CSilentTcpDevice()
-    {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof addr;
-        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(m_listen, 8) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
-            return;
-        m_nPort = ntohs(addr.sin_port);
-    }
+    CSilentTcpDevice() { m_listen = testutil::ListenOnLoopback(m_nPort); }
     ~CSilentTcpDevice()
     {
         for (const int fd : m_peers)

@@ -13,6 +13,7 @@
 #include "comm/deviceconnection.h"
 #include "comm/interfacesettings.h"
 #include "comm/tolvane.h"
+#include "common/loopbacklisten.h"
 #include "common/scopedenv.h"
 #include "devmodel/paramset.h"
 #include "devmodel/transferlist.h"
@@ -264,15 +265,9 @@ public:
     explicit CSilentLine(ELine line)
     {
         if (line == ELine::Modbus) {
-            m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-            sockaddr_in addr{};
-            addr.sin_family = AF_INET;
-            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            socklen_t length = sizeof addr;
-            if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-                ::listen(m_listen, 8) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            m_listen = testutil::ListenOnLoopback(m_nPort);
+            if (m_listen < 0)
                 return;
-            m_nPort = ntohs(addr.sin_port);
         } else {
             m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
             if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
