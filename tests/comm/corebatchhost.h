@@ -6,11 +6,14 @@
 #include "comm/interfacesettings.h"
 #include "devmodel/coreprompts.h"
 #include "devmodel/devicetype.h"
+#include "devmodel/paramset.h"
 #include "platform/progresssink.h"
 #include "project/batchrun.h"
 #include "project/projectcore.h"
+#include "projecttest.h"
 
 #include <string>
+#include <vector>
 
 // A project core whose device-difference question takes the device's options (m_bAdapt)
 // where type and operating version agree, and says no otherwise.
@@ -26,6 +29,28 @@ protected:
         return m_bAdapt && bQuestion && options ? CCorePrompts::kIdYes : CCorePrompts::kIdNo;
     }
 };
+
+// Fills the table of the Sinta coupler that is the project's current device for `modules`,
+// adds a slot for each, opens each slot once and selects the coupler again.
+inline void AddSintaModules(CProjectCore& project, const std::vector<int>& modules)
+{
+    CParamSet& coupler = *project.m_pParamSet;
+    for (size_t k = 0; k < modules.size(); ++k) {
+        const CDeviceType module = projecttest::Device(modules[k]);
+        const int i = static_cast<int>(k) + 1;
+        ASSERT_TRUE(
+            coupler.SetValue("ConF_Modl_HWTp", static_cast<float>(coupler.SendOrderCode(module.m_strHwCode)), i));
+        ASSERT_TRUE(coupler.SetValue("ConF_Modl_MAdr", static_cast<float>(i), i));
+        ASSERT_TRUE(coupler.SetValue("ConF_Modl_Aend", static_cast<float>(module.m_nOpVersion), i));
+        project.AddDevice(module);
+    }
+    ASSERT_TRUE(coupler.SetValue("ConF_Cplr_MCnt", static_cast<float>(modules.size())));
+    for (int i = 1; i <= static_cast<int>(modules.size()); ++i) {
+        project.SelectDevice(i, false);
+        ASSERT_EQ(project.m_nDevice, i);
+    }
+    project.SelectDevice(0, false);
+}
 
 // A batch run of one project whose write lines go through its core; it keeps the log,
 // the reports, the last status and the count of writes.

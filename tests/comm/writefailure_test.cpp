@@ -272,22 +272,9 @@ protected:
         ASSERT_TRUE(slot->Create(Device(TYPE_SN40_C2)));
         m_project.AppendDevice(std::move(slot));
         m_project.SetCurrentDevice(0);
-        CParamSet& coupler = *m_project.m_pParamSet;
-        for (size_t k = 0; k < kModules.size(); ++k) {
-            const CDeviceType module = Device(kModules[k]);
-            const int i = static_cast<int>(k) + 1;
-            ASSERT_TRUE(
-                coupler.SetValue("ConF_Modl_HWTp", static_cast<float>(coupler.SendOrderCode(module.m_strHwCode)), i));
-            ASSERT_TRUE(coupler.SetValue("ConF_Modl_MAdr", static_cast<float>(i), i));
-            ASSERT_TRUE(coupler.SetValue("ConF_Modl_Aend", static_cast<float>(module.m_nOpVersion), i));
-            m_project.AddDevice(module);
-        }
-        ASSERT_TRUE(coupler.SetValue("ConF_Cplr_MCnt", static_cast<float>(kModules.size())));
-        for (int i = 1; i <= static_cast<int>(kModules.size()); ++i) {
-            m_project.SelectDevice(i, false);
-            ASSERT_EQ(m_project.m_nDevice, i);
-        }
-        m_project.SelectDevice(0, false);
+        AddSintaModules(m_project, kModules);
+        if (HasFatalFailure())
+            return;
         // A clean write first: the modules take the options the emulated ones report.
         m_project.m_bAdapt = true;
         g_InterfaceSettings = Settings();

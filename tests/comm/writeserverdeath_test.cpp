@@ -129,22 +129,9 @@ protected:
         m_project.AppendDevice(std::move(slot));
         m_project.SetCurrentDevice(0);
         if (row.path == EPath::SintaSystem) {
-            CParamSet& coupler = *m_project.m_pParamSet;
-            for (size_t k = 0; k < kModules.size(); ++k) {
-                const CDeviceType module = Device(kModules[k]);
-                const int i = static_cast<int>(k) + 1;
-                ASSERT_TRUE(coupler.SetValue("ConF_Modl_HWTp",
-                                             static_cast<float>(coupler.SendOrderCode(module.m_strHwCode)), i));
-                ASSERT_TRUE(coupler.SetValue("ConF_Modl_MAdr", static_cast<float>(i), i));
-                ASSERT_TRUE(coupler.SetValue("ConF_Modl_Aend", static_cast<float>(module.m_nOpVersion), i));
-                m_project.AddDevice(module);
-            }
-            ASSERT_TRUE(coupler.SetValue("ConF_Cplr_MCnt", static_cast<float>(kModules.size())));
-            for (int i = 1; i <= static_cast<int>(kModules.size()); ++i) {
-                m_project.SelectDevice(i, false);
-                ASSERT_EQ(m_project.m_nDevice, i);
-            }
-            m_project.SelectDevice(0, false);
+            AddSintaModules(m_project, kModules);
+            if (HasFatalFailure())
+                return;
         }
         // The project takes the options the emulated device reports, so that no write
         // below asks (a batch line refuses another device).
